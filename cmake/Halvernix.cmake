@@ -1,0 +1,40 @@
+# Settings shared by the project's own targets.
+
+# Warnings for the project's own code only: JUCE's module sources, compiled into the same
+# targets, keep their own flags.
+set(HALVERNIX_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wconversion -Wno-sign-conversion)
+if(HALVERNIX_WERROR)
+    list(APPEND HALVERNIX_WARNING_FLAGS -Werror)
+endif()
+add_library(halvernix_warnings INTERFACE)
+target_compile_options(halvernix_warnings INTERFACE ${HALVERNIX_WARNING_FLAGS})
+
+# The JUCE configuration every target that compiles JUCE's modules uses.
+set(HALVERNIX_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    # Debian's JUCE is stripped of its bundled FLAC and Ogg Vorbis sources.
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    HALVERNIX_AUTO_MIXER=$<BOOL:${HALVERNIX_AUTO_MIXER}>)
+
+# Compiles the given sources of ours into a JUCE target, keeping them out of any unity group so
+# errors point at the real files.
+function(halvernix_add_sources target)
+    target_sources(${target} PRIVATE ${ARGN})
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES
+        SKIP_UNITY_BUILD_INCLUSION ON
+        COMPILE_OPTIONS "${HALVERNIX_WARNING_FLAGS}")
+endfunction()
+
+# A test or tool executable that reaches a plug-in's code directly: it links the plug-in's shared
+# code library and compiles with the same JUCE configuration.
+function(halvernix_link_plugin_code target plugin)
+    target_link_libraries(${target} PRIVATE ${plugin})
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${plugin},COMPILE_DEFINITIONS>)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${plugin},INCLUDE_DIRECTORIES>)
+endfunction()

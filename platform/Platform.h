@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+/** A named block of shared memory with the semantics the relay hub relies on: the first opener
+    creates it all zero, later openers map the same bytes, and it vanishes when the last process
+    anywhere has closed it, so the next opener finds a fresh zero block again.
+
+    The block is private to the user (owner-only permissions); an object that belongs to another
+    user, or that has a size other than the one asked for, is refused rather than mapped.
+
+    Not copyable. Not thread-safe: open and close it from one thread at a time.
+*/
+class NamedSharedMemory
+{
+public:
+    NamedSharedMemory() = default;
+    ~NamedSharedMemory();
+
+    NamedSharedMemory (const NamedSharedMemory&) = delete;
+    NamedSharedMemory& operator= (const NamedSharedMemory&) = delete;
+
+    /** Creates or attaches the block `name` of exactly `sizeBytes` bytes and maps it read/write.
+        `name` is a plain word (letters, digits, '_' and '-'). Returns false, leaving this object
+        closed, when the block cannot be created, checked or mapped. Does nothing and returns true
+        when already open. */
+    bool open (const std::string& name, std::size_t sizeBytes);
+
+    /** Unmaps and releases the block; the last closer on the machine removes it. Safe to call
+        repeatedly and on an object that never opened. */
+    void close();
+
+    bool isOpen() const noexcept { return address != nullptr; }
+    void* data() const noexcept { return address; }
+    std::size_t size() const noexcept { return mappedBytes; }
+
+private:
+    void* address = nullptr;
+    std::size_t mappedBytes = 0;
+    int descriptor = -1;
+    std::string objectName;
+};
+
+namespace platform
+{
+/** Milliseconds since the machine started, the same in every process (the hub's time base). */
+std::uint64_t tickCountMs() noexcept;
+
+/** The calling process's id. */
+std::uint32_t currentProcessId() noexcept;
+
+/** A high-resolution monotonic counter and its ticks per second. */
+std::int64_t performanceCounter() noexcept;
+std::int64_t performanceFrequency() noexcept;
+
+/** Sleeps the calling thread for about `ms` milliseconds (at least that long). */
+void sleepMs (std::uint32_t ms) noexcept;
+
+/** Gives the rest of the calling thread's time slice to other threads. */
+void yieldThread() noexcept;
+
+/** The name of the relay hub block for the current user: the base word, the user id and, when the
+    environment variable HALVERNIX_HUB_NAMESPACE holds a word of letters and digits, that word.
+    The namespace lets a test run keep its block apart from the user's own plug-ins. */
+std::string hubBlockName (const std::string& baseName);
+} // namespace platform
