@@ -1,0 +1,234 @@
+#pragma once
+
+#include "engine/BuildSwitches.h"
+#include "engine/RelayTrackSnapshot.h"
+#include "hub/RelayHub.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** The Halvernix analyser: measures spectrum, stereo field, levels, loudness and true peak of its
+    main input on the audio thread, passes the audio through unchanged, and serves the relay hub.
+
+    Threads: `processBlock` and everything below it run on the host's audio thread and never
+    allocate, lock or wait. The editor reads the results and reads and writes the settings on the
+    message thread; every field that crosses threads is a single atomic word, read and written
+    relaxed (a reader may see a mix of old and new values across fields). The arrays the editor
+    copies are guarded by spin locks that the audio thread tries once. State saving runs on the
+    host's thread under `stateLock`.
+*/
+class DravenelAudioProcessor : public juce::AudioProcessor
+{
+public:
+    /** A view onto the first analysed channels of one analysis chunk of the host buffer. */
+    using Chunk = juce::dsp::AudioBlock<const float>;
+
+    static constexpr int fftOrder = 12;
+    static constexpr int fftSize = 1 << fftOrder; // 4096
+    static constexpr int spectrumBins = fftSize / 2;
+    static constexpr int spectrumHop = 1024;
+    static constexpr int goniometerSize = 1024;
+    static constexpr int minChunkSize = 256;
+    static constexpr int loudnessRingBlocks = 30;
+    static constexpr int histogramBins = 751;
+    /** `silentSamples` value that stands for "silent since long ago". */
+    static constexpr std::int64_t longSilence = std::int64_t (1) << 40;
+
+    DravenelAudioProcessor();
+    ~DravenelAudioProcessor() override;
+
+    static BusesProperties makeBusesProperties();
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // [audio thread]
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;       // [host thread]
+    void setStateInformation (const void* data, int sizeInBytes) override; // [host thread]
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** True while the input carries signal: set, and either frozen or a chunk above -90 dBFS was
+        seen less than 500 ms ago. [message thread] */
+    bool isSignalLive() const noexcept;
+
+    /** Copies up to `maxBins` values of the published spectrum. [message thread] */
+    void copySpectrum (float* destination, int maxBins) const noexcept;
+
+    /** Copies the goniometer rings, oldest pair first; returns the number of pairs copied.
+        [message thread] */
+    int copyGoniometerPoints (float* leftDestination, float* rightDestination, int maxCount) const noexcept;
+
+    /** Asks the audio thread to reset the long-term loudness results and the true peak.
+        [message thread] */
+    void requestLoudnessReset() noexcept;
+
+    //==============================================================================
+    // Relay hub client.
+
+    /** Stamps the analyser heartbeat (and the owner heartbeat while this instance owns the
+        Auto-Mixer). Never opens the block. [audio thread] */
+    void tickHubHeartbeat() noexcept;
+
+    /** Opens the hub lazily, stamps the heartbeat, hands the smoothing to the Relays and keeps or
+        gives up the Auto-Mixer ownership as `autoMix` says. [message thread] */
+    void syncHub();
+
+    /** Switches the Auto-Mixer off and syncs, which releases the ownership. [message thread] */
+    void disableAutoMix();
+
+    /** Writes one Auto-Mixer gain (limited to -12..+12 dB) into the live entry of the Relay
+        `relayInstanceId` in `group`, after claiming the ownership. [message thread] */
+    void setRelayGain (int group, int relayInstanceId, float gainDb);
+
+    /** Zeroes the 8 gains of `group`. [message thread] */
+    void clearRelayGains (int group);
+
+    /** The live entries of `group` (0..7), or of every group for a larger value. [message thread] */
+    std::vector<RelayTrackSnapshot> snapshotRelayTracks (unsigned int group);
+    std::vector<RelayTrackSnapshot> getRelayTracks (unsigned int group);
+
+    /** Relay group display names, index 0..7; other indices are ignored / give "". Thread-safe. */
+    void setRelayName (int index, const juce::String& name);
+    juce::String getRelayName (int index) const;
+
+    //==============================================================================
+    // Measurement steps, called for each good chunk in this order. [audio thread]
+    void measureSpectrum (const Chunk& chunk) noexcept;
+    void measureStereo (const Chunk& chunk) noexcept;
+    void measureLevels (const Chunk& chunk) noexcept;
+    void measureLoudness (const Chunk& chunk) noexcept;
+    void measureTruePeak (const Chunk& chunk) noexcept;
+
+    /** Feeds the silence detector with one good chunk's peak (all analysed channels) and length. */
+    void updateSilenceDetector (float chunkPeak, int numSamples) noexcept;
+
+    void pushSpectrumSamples (const float* samples, int numSamples) noexcept;
+    void designKWeighting (double rate);
+    void resetLoudnessBlocks (double rate) noexcept;
+    void resetLoudnessHistory() noexcept;
+
+    //==============================================================================
+    // 1. Spectrum analysis.
+    juce::dsp::FFT fft { fftOrder };
+    juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann,
+        true };
+    std::array<float, fftSize> spectrumRing {};
+    int ringWritePos = 0;
+    int samplesSinceHop = 0;
+    std::array<float, spectrumBins> publishedSpectrum {};
+    mutable juce::SpinLock spectrumLock;
+    std::array<float, spectrumBins> smoothedSpectrum {};
+
+    // 2. Curve name, and the lock of the names and of state saving.
+    juce::String mainName { "Main" };
+    juce::CriticalSection stateLock;
+
+    // 3. Stereo field.
+    std::atomic<float> stereoWidth { 0.0f };
+    std::atomic<float> stereoBalance { 0.0f };
+    std::atomic<float> stereoCorrelation { 1.0f };
+    struct StereoSums
+    {
+        double midAbsSum = 0, sideAbsSum = 0, leftAbsSum = 0, rightAbsSum = 0;
+        double productSum = 0, leftSquareSum = 0, rightSquareSum = 0, weightSum = 0;
+    };
+    StereoSums stereoSums;
+    double rmsMeanSquareLeft = 0.0;
+    double rmsMeanSquareRight = 0.0;
+
+    // 4. Silence detector.
+    std::int64_t silentSamples = longSilence;
+    std::atomic<bool> signalActive { false };
+    std::atomic<std::uint64_t> lastSignalTickMs { 0 };
+
+    // 5. Goniometer.
+    std::array<float, goniometerSize> goniometerLeft {};
+    std::array<float, goniometerSize> goniometerRight {};
+    int goniometerWritePos = 0;
+    mutable juce::SpinLock goniometerLock;
+
+    // 6. Level meters (linear, 1 = full scale).
+    std::atomic<float> peakLeft { 0.0f };
+    std::atomic<float> peakRight { 0.0f };
+    std::atomic<float> rmsLeft { 0.0f };
+    std::atomic<float> rmsRight { 0.0f };
+
+    // 7. Loudness results (LUFS, LU, dBTP; -120 = no value).
+    std::atomic<float> momentaryLufs { -120.0f };
+    std::atomic<float> shortTermLufs { -120.0f };
+    std::atomic<float> integratedLufs { -120.0f };
+    std::atomic<float> loudnessRangeLu { 0.0f };
+    std::atomic<float> truePeakDbtp { -120.0f };
+
+    // 8. Chunking.
+    juce::Array<float> monoBuffer;
+    int maxBlockSize = minChunkSize;
+    std::array<float, 2 * fftSize> fftBuffer {};
+
+    // 9. Loudness state.
+    juce::dsp::IIR::Filter<double> kStage1Left, kStage1Right, kStage2Left, kStage2Right;
+    std::array<double, loudnessRingBlocks> blockEnergies {};
+    std::array<int, loudnessRingBlocks> blockSampleCounts {};
+    int blockIndex = 0;
+    int blocksFilled = 0;
+    double currentBlockEnergy = 0.0;
+    int currentBlockSamples = 0;
+    int loudnessBlockSize = 1;
+    std::array<std::uint32_t, histogramBins> momentaryHistogram {};
+    std::array<double, histogramBins> momentaryHistogramEnergy {};
+    std::array<std::uint32_t, histogramBins> shortTermHistogram {};
+    std::atomic<bool> loudnessResetRequested { false };
+
+    // 10. True peak.
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    juce::AudioBuffer<float> truePeakBuffer;
+
+    // 11. Settings. The editor writes them on the message thread while the host may save or
+    // restore state on its own thread, so each is an atomic word (relaxed).
+    std::atomic<bool> frozen { false };
+    std::atomic<float> smoothing { 0.7f };
+    std::atomic<float> spectrumTilt { 4.5f };
+    std::atomic<float> spectrumCalib { 0.0f };
+    std::atomic<float> clashThresh { -12.0f };
+    std::atomic<bool> singleHud { false };
+    std::atomic<int> theme { 0 };
+    std::atomic<int> labelStyle { 0 };
+    std::atomic<bool> cbAssist { true };
+    std::atomic<bool> mainCurve { false };
+    std::atomic<double> sampleRate { 44100.0 };
+
+    // 12. Hub.
+    RelayHubLink hubLink;
+    std::array<juce::String, relayhub::numGroups> relayNames; // guarded by stateLock
+    std::atomic<int> selectedRelay { 0 };
+    std::atomic<int> selectedGenre { 0 };
+    std::atomic<bool> autoMix { false };
+    std::atomic<bool> autoMixAck { false };
+    std::uint32_t instanceId = 0;
+    std::atomic<bool> hubOwner { false };
+
+private:
+    static_assert (std::atomic<float>::is_always_lock_free && std::atomic<double>::is_always_lock_free);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravenelAudioProcessor)
+};

@@ -1,0 +1,3 @@
+#include "engine/PluginProcessor.h"
+
+void DravenelAudioProcessor::measureTruePeak (const Chunk&) noexcept { }
