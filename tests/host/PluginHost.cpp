@@ -1,0 +1,35 @@
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+namespace testhost
+{
+juce::File analyserBundle() { return juce::File (HALVERNIX_ANALYSER_VST3); }
+
+juce::File relayBundle()
+{
+#ifdef HALVERNIX_RELAY_VST3
+    return juce::File (HALVERNIX_RELAY_VST3);
+#else
+    return {};
+#endif
+}
+
+juce::PluginDescription describe (const juce::File& bundle)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    EXPECT_EQ (found.size(), 1) << bundle.getFullPathName();
+    return found.isEmpty() ? juce::PluginDescription() : *found.getFirst();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (describe (bundle), sampleRate, blockSize, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+} // namespace testhost
