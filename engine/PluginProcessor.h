@@ -122,10 +122,33 @@ public:
     /** Feeds the silence detector with one good chunk's peak (all analysed channels) and length. */
     void updateSilenceDetector (float chunkPeak, int numSamples) noexcept;
 
+    /** Pushes mono samples into the spectrum ring; every 1024th sample computes a frame,
+        smooths it and publishes it if `spectrumLock` is free. */
     void pushSpectrumSamples (const float* samples, int numSamples) noexcept;
+
+    /** Designs the four K-weighting filters for `rate` (Hz) and clears their state.
+        [prepareToPlay only: allocates the coefficients] */
     void designKWeighting (double rate);
+    /** Block length (100 ms, at least 1 sample) and an empty block ring; momentary and
+        short-term back to -120. */
     void resetLoudnessBlocks (double rate) noexcept;
+    /** Clears the histograms, integrated loudness, loudness range and true peak. */
     void resetLoudnessHistory() noexcept;
+
+    /** Loudness (LUFS) of the `count` most recent finished 100 ms blocks, -120 when they hold
+        nothing or only digital silence. */
+    float loudnessOfLastBlocks (int count) const noexcept;
+    /** Gated integrated loudness (LUFS) from the momentary histogram, -120 when empty. */
+    float computeIntegratedLoudness() const noexcept;
+    /** Loudness range (LU) from the short-term histogram, 0 with fewer than two gated values. */
+    float computeLoudnessRange() const noexcept;
+    /** Counts `lufs` (ignored below -70) in its 0.1 LU bin of `counts`, and its energy in
+        `energies` when that is not null. A full bin stops counting. */
+    static void addToLoudnessHistogram (float lufs, std::uint32_t* counts, double* energies) noexcept;
+    /** Centre (LUFS) of histogram bin 0..750. */
+    static float histogramBinCentre (int bin) noexcept;
+    /** The mean square whose loudness is `lufs`: 10^((lufs + 0.691) / 10). */
+    static double lufsToEnergy (float lufs) noexcept;
 
     //==============================================================================
     // 1. Spectrum analysis.
@@ -198,6 +221,8 @@ public:
     std::array<double, histogramBins> momentaryHistogramEnergy {};
     std::array<std::uint32_t, histogramBins> shortTermHistogram {};
     std::atomic<bool> loudnessResetRequested { false };
+    /** lufsToEnergy of every bin centre, so the range costs no power function per bin. */
+    const std::array<double, histogramBins> binCentreEnergies = makeBinCentreEnergies();
 
     // 10. True peak.
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
@@ -228,6 +253,9 @@ public:
     std::atomic<bool> hubOwner { false };
 
 private:
+    void finishLoudnessBlock() noexcept;
+    static std::array<double, histogramBins> makeBinCentreEnergies() noexcept;
+
     static_assert (std::atomic<float>::is_always_lock_free && std::atomic<double>::is_always_lock_free);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravenelAudioProcessor)

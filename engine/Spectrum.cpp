@@ -1,5 +1,80 @@
 #include "engine/PluginProcessor.h"
 
-void DravenelAudioProcessor::measureSpectrum (const Chunk&) noexcept { }
-void DravenelAudioProcessor::pushSpectrumSamples (const float*, int) noexcept { }
-void DravenelAudioProcessor::copySpectrum (float*, int) const noexcept { }
+#include <cmath>
+
+void DravenelAudioProcessor::measureSpectrum (const Chunk& chunk) noexcept
+{
+    const int numChannels = (int) chunk.getNumChannels();
+    const int numSamples = (int) chunk.getNumSamples();
+    if (numChannels < 1)
+        return;
+    if (monoBuffer.size() < numSamples)
+        return;
+
+    const float* left = chunk.getChannelPointer (0);
+    const float* right = numChannels >= 2 ? chunk.getChannelPointer (1) : left;
+    float* mono = monoBuffer.getRawDataPointer();
+
+    for (int i = 0; i < numSamples; ++i)
+        mono[i] = (left[i] + right[i]) * 0.5f;
+
+    pushSpectrumSamples (mono, numSamples);
+}
+
+void DravenelAudioProcessor::pushSpectrumSamples (const float* samples, int numSamples) noexcept
+{
+    // One smoothing factor for the whole call, whatever the editor writes meanwhile.
+    const float a = smoothing.load (std::memory_order_relaxed);
+    const float oneMinusA = 1.0f - a;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        spectrumRing[(size_t) ringWritePos] = samples[i];
+        ringWritePos = (ringWritePos + 1) % fftSize;
+
+        if (++samplesSinceHop < spectrumHop)
+            continue;
+
+        samplesSinceHop = 0;
+
+        // The latest 4096 samples, oldest first: the ring is copied out in two pieces rather
+        // than rotated.
+        const auto split = (size_t) ringWritePos;
+        std::copy (spectrumRing.begin() + (std::ptrdiff_t) split, spectrumRing.end(), fftBuffer.begin());
+        std::copy (spectrumRing.begin(), spectrumRing.begin() + (std::ptrdiff_t) split,
+            fftBuffer.begin() + (std::ptrdiff_t) (fftSize - split));
+        std::fill (fftBuffer.begin() + fftSize, fftBuffer.end(), 0.0f);
+
+        window.multiplyWithWindowingTable (fftBuffer.data(), (size_t) fftSize);
+
+        // Only bins 0..2047 are used, so only they are turned into magnitudes. The double-precision
+        // square root of the widened squares is exactly the single-precision hypotenuse for every
+        // finite input, and it vectorises where hypotf cannot.
+        fft.performRealOnlyForwardTransform (fftBuffer.data(), true);
+        for (int k = 0; k < spectrumBins; ++k)
+        {
+            const double re = fftBuffer[(size_t) (2 * k)];
+            const double im = fftBuffer[(size_t) (2 * k + 1)];
+            fftBuffer[(size_t) k] = (float) std::sqrt (re * re + im * im);
+        }
+
+        constexpr float binScale = 1.0f / 2048.0f; // a bin-centred sine of amplitude A reads A
+        for (int k = 0; k < spectrumBins; ++k)
+            smoothedSpectrum[(size_t) k]
+                = fftBuffer[(size_t) k] * binScale * oneMinusA + a * smoothedSpectrum[(size_t) k];
+
+        // Never wait for the editor: a busy lock costs this frame's publication only.
+        const juce::SpinLock::ScopedTryLockType lock (spectrumLock);
+        if (lock.isLocked())
+            publishedSpectrum = smoothedSpectrum;
+    }
+}
+
+void DravenelAudioProcessor::copySpectrum (float* destination, int maxBins) const noexcept
+{
+    const juce::SpinLock::ScopedLockType lock (spectrumLock);
+
+    const int count = std::min (maxBins, spectrumBins);
+    if (count > 0)
+        std::copy_n (publishedSpectrum.begin(), count, destination);
+}
