@@ -23,9 +23,13 @@ public:
     NamedSharedMemory& operator= (const NamedSharedMemory&) = delete;
 
     /** Creates or attaches the block `name` of exactly `sizeBytes` bytes and maps it read/write.
-        `name` is a plain word (letters, digits, '_' and '-'). Returns false, leaving this object
-        closed, when the block cannot be created, checked or mapped. Does nothing and returns true
-        when already open. */
+        `name` is a plain word (letters, digits, '_' and '-', at most 240), optionally after one
+        leading '/'. A block nobody else holds starts all zero, also when its previous holders
+        were killed without closing. Returns false, leaving this object closed, when the block
+        cannot be created, checked or mapped: a block of another size, of another owner or with
+        access for anyone but the owner is refused. Does nothing and returns true when already
+        open. May wait briefly while another process opens or closes the same block; never call
+        it on an audio thread. */
     bool open (const std::string& name, std::size_t sizeBytes);
 
     /** Unmaps and releases the block; the last closer on the machine removes it. Safe to call
@@ -45,13 +49,14 @@ private:
 
 namespace platform
 {
-/** Milliseconds since the machine started, the same in every process (the hub's time base). */
+/** Milliseconds since the machine started (suspend included), the same in every process (the
+    hub's time base). [any thread] */
 std::uint64_t tickCountMs() noexcept;
 
-/** The calling process's id. */
+/** The calling process's id. [any thread] */
 std::uint32_t currentProcessId() noexcept;
 
-/** A high-resolution monotonic counter and its ticks per second. */
+/** A high-resolution monotonic counter (nanoseconds) and its ticks per second. [any thread] */
 std::int64_t performanceCounter() noexcept;
 std::int64_t performanceFrequency() noexcept;
 
@@ -61,8 +66,9 @@ void sleepMs (std::uint32_t ms) noexcept;
 /** Gives the rest of the calling thread's time slice to other threads. */
 void yieldThread() noexcept;
 
-/** The name of the relay hub block for the current user: the base word, the user id and, when the
-    environment variable HALVERNIX_HUB_NAMESPACE holds a word of letters and digits, that word.
-    The namespace lets a test run keep its block apart from the user's own plug-ins. */
+/** The name of the relay hub block for the current user, "/<base>-<uid>", followed by "-<word>"
+    when the environment variable HALVERNIX_HUB_NAMESPACE holds a word of letters and digits
+    (any other value is ignored). The namespace lets a test run keep its block apart from the
+    user's own plug-ins; processes it starts inherit it and share its block. */
 std::string hubBlockName (const std::string& baseName);
 } // namespace platform
