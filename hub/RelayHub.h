@@ -98,7 +98,7 @@ static_assert (offsetof (RelayHubBlock, groups) == 40);
 constexpr std::size_t relayEntryOffset (std::size_t group, std::size_t entry) noexcept
 {
     return offsetof (RelayHubBlock, groups) + sizeof (RelayGroup) * group + offsetof (RelayGroup, entries)
-         + sizeof (RelayEntry) * entry;
+        + sizeof (RelayEntry) * entry;
 }
 static_assert (relayEntryOffset (0, 0) == 56);
 static_assert (relayEntryOffset (7, 7) == 56 + 66320 * 7 + 8288 * 7);
@@ -118,24 +118,29 @@ public:
     RelayHubLink& operator= (const RelayHubLink&) = delete;
 
     /** Maps the block if it is not mapped yet and runs the start-up protocol. True when a view is
-        mapped afterwards. */
+        mapped afterwards. May wait up to about 250 ms for another instance that initialises the
+        block. [message thread; never an audio thread] */
     bool open();
 
-    /** Unmaps and closes; safe to call repeatedly and on a link that never opened. */
+    /** Unmaps and closes; safe to call repeatedly and on a link that never opened. The caller gives
+        back what it holds (ownership, entry) first. [message thread; never an audio thread] */
     void close();
 
     /** The mapped block, or nullptr. [any thread] */
     RelayHubBlock* getView() const noexcept { return view.load(); }
 
-    /** True when `block` is mapped and its magic holds the ready value. */
+    /** True when `block` is mapped and its magic holds the ready value. [any thread] */
     static bool isValid (const RelayHubBlock* block) noexcept;
 
     /** Claims (or refreshes) the Auto-Mixer ownership of `block` for analyser `id`; false when
-        another analyser with a fresh heartbeat owns it, or `id` is 0. [message thread] */
+        another analyser with a fresh heartbeat (at most 2000 ms old, or in the future) owns it,
+        when another claimant changed the owner meanwhile, or when `id` is 0. Does not raise the
+        gains-active flag. The caller has checked that the block is valid. [message thread] */
     static bool claimOwner (RelayHubBlock& block, std::uint32_t id) noexcept;
 
     /** Gives up the ownership if `id` is the recorded owner: lowers the gains-active flag, zeroes
-        every gain, clears the owner heartbeat and the owner id, in that order. */
+        every gain, clears the owner heartbeat and the owner id, in that order. Does nothing when
+        `id` is 0 or not the owner. [message thread, destructor] */
     static void releaseOwner (RelayHubBlock& block, std::uint32_t id) noexcept;
 
     /** The analyser's smoothing last written into the hub, compared bit for bit; NaN = none yet.
@@ -150,5 +155,29 @@ private:
 };
 
 /** A 32-bit instance id, never 0, from a SplitMix64 mix of the object's address, the process id, a
-    per-module call counter and the millisecond tick. Thread-safe. */
+    per-module call counter and the millisecond tick. Thread-safe. [any thread] */
 std::uint32_t makeInstanceId (const void* objectAddress) noexcept;
+
+namespace relayhub
+{
+/** The SplitMix64 finaliser, a bijection on 64-bit values. */
+constexpr std::uint64_t splitMix64 (std::uint64_t z) noexcept
+{
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+/** The id `makeInstanceId` derives from its four inputs: the address, the process id, the
+    counter's value before the call and the millisecond tick. Never 0. */
+constexpr std::uint32_t instanceIdFrom (
+    std::uint64_t address, std::uint32_t processId, std::uint32_t counter, std::uint64_t tickMs) noexcept
+{
+    auto h = splitMix64 (address);
+    h = splitMix64 (h ^ processId);
+    h = splitMix64 (h ^ counter);
+    h = splitMix64 (h ^ tickMs);
+    const auto id = std::uint32_t (h >> 32) ^ std::uint32_t (h);
+    return id != 0 ? id : 1;
+}
+} // namespace relayhub
