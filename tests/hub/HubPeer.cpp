@@ -7,13 +7,14 @@
 //   check <n>        are the marks of entries 0..n-1 all there? -> "check ok" or "check bad"
 //   setinit          leave the block in the middle of an initialisation -> "init"
 //   claim <id>       claim the Auto-Mixer ownership             -> "claim <0|1> <owner heartbeat>"
-//   wait             read one line from stdin (or its end)
+//   wait             wait for SIGUSR1
 //   hang             sleep until killed
 //
 // It exits 0 after the last action, closing the hub on the way out.
 
 #include "hub/RelayHub.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,12 @@ void report (const std::string& line)
 int main (int argc, char** argv)
 {
     std::setvbuf (stdout, nullptr, _IOLBF, 0);
+
+    // Blocked from the start, so a SIGUSR1 sent before a "wait" is kept for it.
+    sigset_t goSignal;
+    sigemptyset (&goSignal);
+    sigaddset (&goSignal, SIGUSR1);
+    sigprocmask (SIG_BLOCK, &goSignal, nullptr);
     RelayHubLink link;
 
     for (int i = 1; i < argc; ++i)
@@ -87,9 +94,8 @@ int main (int argc, char** argv)
         }
         else if (action == "wait")
         {
-            char line[64];
-            if (std::fgets (line, sizeof (line), stdin) == nullptr)
-                clearerr (stdin);
+            int received = 0;
+            sigwait (&goSignal, &received);
         }
         else if (action == "hang")
         {

@@ -1,7 +1,7 @@
 // Auto-Mixer ownership at the block level: claimOwner and releaseOwner on a block in memory, with
 // heartbeats stamped directly, plus one real takeover from a killed owner process.
 
-#include "PeerProcess.h"
+#include "HubPeerSupport.h"
 #include "hub/RelayHub.h"
 
 #include <gtest/gtest.h>
@@ -285,17 +285,15 @@ TEST (ClaimOwner, TakesOverFromAKilledOwnerOnceItsHeartbeatIsOver2000MsOld)
 
     std::uint64_t peerHeartbeat = 0;
     {
-        PeerProcess owner ({ "open", "claim", std::to_string (other), "hang" });
-        ASSERT_TRUE (owner.started());
-        EXPECT_EQ (owner.readLine(), "open 1");
-        const auto claim = owner.readLine();
-        ASSERT_TRUE (claim.has_value());
-        ASSERT_EQ (claim->rfind ("claim 1 ", 0), 0u) << *claim;
-        peerHeartbeat = std::stoull (claim->substr (8));
+        auto owner = startHubPeer ({ "open", "claim", std::to_string (other), "hang" });
+        EXPECT_EQ (nextLine (*owner), "open 1");
+        const auto claim = nextLine (*owner);
+        ASSERT_EQ (claim.rfind ("claim 1 ", 0), 0u) << claim;
+        peerHeartbeat = std::stoull (claim.substr (8));
 
         EXPECT_FALSE (RelayHubLink::claimOwner (block, us));
-        owner.killHard();
-        EXPECT_EQ (owner.wait(), 128 + SIGKILL);
+        owner->signal (SIGKILL);
+        EXPECT_EQ (endOf (*owner), 128 + SIGKILL);
     }
     EXPECT_EQ (block.header.ownerId.load(), other); // a killed owner leaves its ownership behind
 

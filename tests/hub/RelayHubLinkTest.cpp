@@ -1,7 +1,7 @@
 // The hub's start-up protocol and lifetime on the real shared block, with HubPeer processes as the
 // other plug-in instances.
 
-#include "PeerProcess.h"
+#include "HubPeerSupport.h"
 #include "hub/RelayHub.h"
 
 #include <gtest/gtest.h>
@@ -108,11 +108,10 @@ TEST (RelayHubLink, SecondOpenerSharesTheReadyBlockWithoutWipingIt)
     stamp (*first.getView(), 0, "peer-0");
     first.getView()->header.smoothingCode = 1.7f;
 
-    PeerProcess peer ({ "open", "check", "1" });
-    ASSERT_TRUE (peer.started());
-    EXPECT_EQ (peer.readLine(), "open 1");
-    EXPECT_EQ (peer.readLine(), "check ok");
-    EXPECT_EQ (peer.wait(), 0);
+    auto peer = startHubPeer ({ "open", "check", "1" });
+    EXPECT_EQ (nextLine (*peer), "open 1");
+    EXPECT_EQ (nextLine (*peer), "check ok");
+    EXPECT_EQ (endOf (*peer), 0);
 
     EXPECT_STREQ (entryOf (*first.getView(), 0).name, "peer-0");
     EXPECT_EQ (first.getView()->header.smoothingCode, 1.7f);
@@ -129,27 +128,26 @@ TEST (RelayHubLink, OpenersStartingTogetherInitialiseOnceAndKeepEachOthersData)
 
         std::vector<std::unique_ptr<PeerProcess>> peers;
         for (int p = 0; p < peerCount; ++p)
-            peers.push_back (std::make_unique<PeerProcess> (std::initializer_list<std::string> { "at", start,
-                "open", "stamp", std::to_string (p), "wait", "check", std::to_string (peerCount), "wait" }));
+            peers.push_back (startHubPeer ({ "at", start, "open", "stamp", std::to_string (p), "wait",
+                "check", std::to_string (peerCount), "wait" }));
 
         for (auto& peer : peers)
         {
-            ASSERT_TRUE (peer->started());
-            EXPECT_EQ (peer->readLine(), "open 1");
-            EXPECT_EQ (peer->readLine(), "stamped");
+            EXPECT_EQ (nextLine (*peer), "open 1");
+            EXPECT_EQ (nextLine (*peer), "stamped");
         }
 
         // Every peer has opened and stamped; none of the later initialisations may have wiped
         // an earlier peer's stamp.
         for (auto& peer : peers)
-            peer->writeLine ("go");
+            release (*peer);
         for (auto& peer : peers)
-            EXPECT_EQ (peer->readLine(), "check ok");
+            EXPECT_EQ (nextLine (*peer), "check ok");
 
         for (auto& peer : peers)
         {
-            peer->closeInput();
-            EXPECT_EQ (peer->wait(), 0);
+            release (*peer);
+            EXPECT_EQ (endOf (*peer), 0);
         }
         EXPECT_FALSE (nameExists());
     }
@@ -161,13 +159,12 @@ TEST (RelayHubLink, BlockLeftInInitByADeadInstanceIsTakenOverAfter250Waits)
     ASSERT_TRUE (holder.open());
 
     {
-        PeerProcess peer ({ "open", "stamp", "3", "setinit", "hang" });
-        ASSERT_TRUE (peer.started());
-        EXPECT_EQ (peer.readLine(), "open 1");
-        EXPECT_EQ (peer.readLine(), "stamped");
-        EXPECT_EQ (peer.readLine(), "init");
-        peer.killHard();
-        EXPECT_EQ (peer.wait(), 128 + SIGKILL);
+        auto peer = startHubPeer ({ "open", "stamp", "3", "setinit", "hang" });
+        EXPECT_EQ (nextLine (*peer), "open 1");
+        EXPECT_EQ (nextLine (*peer), "stamped");
+        ASSERT_EQ (nextLine (*peer), "init");
+        peer->signal (SIGKILL);
+        EXPECT_EQ (endOf (*peer), 128 + SIGKILL);
     }
     ASSERT_EQ (holder.getView()->header.magic.load(), relayhub::magicInit);
     holder.getView()->header.ownerId.store (77);
@@ -235,10 +232,9 @@ class RelayHubLinkLastHolder : public testing::TestWithParam<LastHolderCase>
 TEST_P (RelayHubLinkLastHolder, AfterEveryUserHasGoneTheNextOpenFindsAFreshZeroBlock)
 {
     {
-        PeerProcess peer ({ "open", "stamp", "0", GetParam().killed ? "hang" : "wait" });
-        ASSERT_TRUE (peer.started());
-        EXPECT_EQ (peer.readLine(), "open 1");
-        EXPECT_EQ (peer.readLine(), "stamped");
+        auto peer = startHubPeer ({ "open", "stamp", "0", GetParam().killed ? "hang" : "wait" });
+        EXPECT_EQ (nextLine (*peer), "open 1");
+        ASSERT_EQ (nextLine (*peer), "stamped");
 
         {
             RelayHubLink visitor;
@@ -248,10 +244,10 @@ TEST_P (RelayHubLinkLastHolder, AfterEveryUserHasGoneTheNextOpenFindsAFreshZeroB
         }
 
         if (GetParam().killed)
-            peer.killHard();
+            peer->signal (SIGKILL);
         else
-            peer.closeInput();
-        EXPECT_EQ (peer.wait(), GetParam().killed ? 128 + SIGKILL : 0);
+            release (*peer);
+        EXPECT_EQ (endOf (*peer), GetParam().killed ? 128 + SIGKILL : 0);
     }
 
     {
