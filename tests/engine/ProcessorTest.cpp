@@ -303,12 +303,16 @@ TEST_F (PreparedProcessor, FrozenMeasuresNothingButStillResetsLoudness)
     prepare (512);
     processor.frozen = true;
     processor.requestLoudnessReset();
+    processor.integratedLufs = -23.0f;
+    processor.truePeakDbtp = -1.0f;
 
     auto loud = makeBuffer (512, 0.5f);
     run (loud);
     EXPECT_FALSE (processor.signalActive.load());
     EXPECT_EQ (processor.silentSamples, longSilence);
     EXPECT_FALSE (processor.loudnessResetRequested.load());
+    EXPECT_EQ (processor.integratedLufs.load(), -120.0f);
+    EXPECT_EQ (processor.truePeakDbtp.load(), -120.0f);
 
     processor.frozen = false;
     run (loud);
