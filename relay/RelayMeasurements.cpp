@@ -1,0 +1,202 @@
+// What the Relay measures on its track after the Auto-Mixer gain: the smoothed spectrum it
+// publishes every 1024 samples and the 3 s short-term loudness. Both follow the analyser's
+// conventions so the analyser can draw and compare them on its own scales.
+#include "relay/RelayProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float defaultSmoothing = 0.7f;
+constexpr float smoothingCodeMin = 1.0f;
+constexpr float smoothingCodeMax = 1.9901f;
+constexpr float maxSmoothing = 0.99f;
+constexpr float magnitudeScale = 1.0f / 2048.0f; // a sine of amplitude A centred on a bin reads A
+
+// BS.1770 K-weighting for `rate`, designed in double precision from the analogue prototypes.
+struct KWeightingDesign
+{
+    double shelf[5];    // b0, b1, b2, a1, a2 (a0 = 1)
+    double highPass[5]; // b0, b1, b2, a1, a2 (a0 = 1)
+};
+
+KWeightingDesign designKWeightingFor (double rate) noexcept
+{
+    KWeightingDesign d {};
+    {
+        // High shelf, f0 = 1681.974450955533 Hz, +3.999843853973347 dB; the tangent's constant is
+        // pi * f0 and Vh's exponent the gain / 20.
+        const double k = std::tan (5284.078578647628 / rate);
+        const double vh = std::pow (10.0, 0.19999219269866736);
+        const double vb = std::pow (vh, 0.4996667741545416);
+        const double q = 0.7071752369554196;
+        const double a0 = 1.0 + k / q + k * k;
+        d.shelf[0] = (vh + vb * k / q + k * k) / a0;
+        d.shelf[1] = 2.0 * (k * k - vh) / a0;
+        d.shelf[2] = (vh - vb * k / q + k * k) / a0;
+        d.shelf[3] = 2.0 * (k * k - 1.0) / a0;
+        d.shelf[4] = (1.0 - k / q + k * k) / a0;
+    }
+    {
+        // High-pass, f0 = 38.13547087602444 Hz; the numerator stays 1, -2, 1 as in the table.
+        const double k = std::tan (119.8061151453059 / rate);
+        const double q = 0.5003270373238773;
+        const double a0 = 1.0 + k / q + k * k;
+        d.highPass[0] = 1.0;
+        d.highPass[1] = -2.0;
+        d.highPass[2] = 1.0;
+        d.highPass[3] = 2.0 * (k * k - 1.0) / a0;
+        d.highPass[4] = (1.0 - k / q + k * k) / a0;
+    }
+    return d;
+}
+
+juce::dsp::IIR::Coefficients<float>::Ptr makeFloatCoefficients (const double (&c)[5])
+{
+    return new juce::dsp::IIR::Coefficients<float> (
+        (float) c[0], (float) c[1], (float) c[2], 1.0f, (float) c[3], (float) c[4]);
+}
+} // namespace
+
+//==============================================================================
+float DravenelRelayProcessor::hubSmoothing() const noexcept
+{
+    auto* block = hubLink.getView();
+    if (!RelayHubLink::isValid (block))
+        return defaultSmoothing;
+
+    // The code is 1 + the analyser's smoothing; anything else (0 after a wipe, NaN) means none.
+    const float code = relayentry::loadPlain (block->header.smoothingCode);
+    if (code >= smoothingCodeMin && code <= smoothingCodeMax)
+        return std::min (code - 1.0f, maxSmoothing);
+    return defaultSmoothing;
+}
+
+void DravenelRelayProcessor::resetSpectrum() noexcept
+{
+    ringWritePos = 0;
+    samplesSinceHop = 0;
+    spectrumRing.fill (0.0f);
+    smoothedSpectrum.fill (0.0f);
+}
+
+void DravenelRelayProcessor::pushSpectrumSamples (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() < 1 || numSamples < 1)
+        return;
+
+    const float* left = buffer.getReadPointer (0);
+    const float* right = buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0);
+    const float a = hubSmoothing();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        spectrumRing[(size_t) ringWritePos] = (left[i] + right[i]) * 0.5f;
+        ringWritePos = (ringWritePos + 1) % fftSize;
+        if (++samplesSinceHop < spectrumHop)
+            continue;
+        samplesSinceHop = 0;
+
+        // The latest 4096 samples, oldest first, copied out rather than rotated in place.
+        const auto oldest = (size_t) ringWritePos;
+        std::copy (spectrumRing.begin() + (std::ptrdiff_t) oldest, spectrumRing.end(), fftBuffer.begin());
+        std::copy (spectrumRing.begin(), spectrumRing.begin() + (std::ptrdiff_t) oldest,
+            fftBuffer.begin() + (std::ptrdiff_t) (fftSize - oldest));
+        std::fill (fftBuffer.begin() + fftSize, fftBuffer.end(), 0.0f);
+
+        window.multiplyWithWindowingTable (fftBuffer.data(), (size_t) fftSize);
+        fft.performFrequencyOnlyForwardTransform (fftBuffer.data(), false);
+
+        for (size_t k = 0; k < (size_t) spectrumBins; ++k)
+            smoothedSpectrum[k] = (fftBuffer[k] * magnitudeScale) * (1.0f - a) + a * smoothedSpectrum[k];
+
+        publishToHub (smoothedSpectrum.data());
+    }
+}
+
+//==============================================================================
+void DravenelRelayProcessor::designKWeighting (double rate)
+{
+    const auto design = designKWeightingFor (rate);
+
+    // The Relay runs the analyser's design in single precision: close enough for a 3 s reading
+    // and half the cost.
+    const auto shelf = makeFloatCoefficients (design.shelf);
+    const auto highPass = makeFloatCoefficients (design.highPass);
+    kStage1Left.coefficients = shelf;
+    kStage1Right.coefficients = shelf;
+    kStage2Left.coefficients = highPass;
+    kStage2Right.coefficients = highPass;
+
+    kStage1Left.reset();
+    kStage1Right.reset();
+    kStage2Left.reset();
+    kStage2Right.reset();
+}
+
+void DravenelRelayProcessor::resetLoudnessBlocks (double rate) noexcept
+{
+    loudnessBlockSize = std::max (1, (int) std::lround (rate * 0.1));
+    blockEnergies.fill (0.0f);
+    blockSampleCounts.fill (0);
+    blockIndex = 0;
+    blocksFilled = 0;
+    currentBlockEnergy = 0.0f;
+    currentBlockSamples = 0;
+    shortTermLufs.store (-120.0f, std::memory_order_relaxed);
+    shortTermReady.store (false, std::memory_order_relaxed);
+}
+
+void DravenelRelayProcessor::measureLoudness (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() < 1 || numSamples < 1)
+        return;
+
+    const float* left = buffer.getReadPointer (0);
+    const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Channel weights are 1; a mono track counts its one channel once.
+        const float yL = kStage2Left.processSample (kStage1Left.processSample (left[i]));
+        float e = yL * yL;
+        if (right != nullptr)
+        {
+            const float yR = kStage2Right.processSample (kStage1Right.processSample (right[i]));
+            e += yR * yR;
+        }
+
+        ++currentBlockSamples;
+        currentBlockEnergy += e;
+        if (currentBlockSamples < loudnessBlockSize)
+            continue;
+
+        blockEnergies[(size_t) blockIndex] = currentBlockEnergy;
+        blockSampleCounts[(size_t) blockIndex] = currentBlockSamples;
+        currentBlockEnergy = 0.0f;
+        currentBlockSamples = 0;
+        blockIndex = (blockIndex + 1) % loudnessRingBlocks;
+        blocksFilled = std::min (loudnessRingBlocks, blocksFilled + 1);
+
+        if (blocksFilled < loudnessRingBlocks)
+            continue;
+
+        // Mean square of the latest 3 s, no gating: BS.1770 short-term loudness.
+        double energy = 0.0;
+        std::int64_t count = 0;
+        for (int b = 0; b < loudnessRingBlocks; ++b)
+        {
+            energy += (double) blockEnergies[(size_t) b];
+            count += blockSampleCounts[(size_t) b];
+        }
+
+        float lufs = -120.0f;
+        if (count > 0 && energy > 1e-12)
+            lufs = (float) std::log10 (energy / (double) count) * 10.0f - 0.691f;
+
+        shortTermReady.store (true, std::memory_order_relaxed);
+        shortTermLufs.store (lufs, std::memory_order_relaxed);
+    }
+}

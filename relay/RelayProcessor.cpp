@@ -1,0 +1,201 @@
+#include "relay/RelayProcessor.h"
+
+#include "engine/Utf8Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr float badSampleLimit = 1.0e6f;
+constexpr int maxPublishedNameBytes = relayhub::nameBytes - 1;
+
+// True when any sample of the first two channels is a NaN, an infinity or beyond +-1e6.
+bool hasBadSamples (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int channels = std::min (buffer.getNumChannels(), 2);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* x = buffer.getReadPointer (ch);
+        bool bad = false;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            bad |= !(std::abs (x[i]) <= badSampleLimit);
+        if (bad)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+DravenelRelayProcessor::BusesProperties DravenelRelayProcessor::makeBusesProperties()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+DravenelRelayProcessor::DravenelRelayProcessor() : AudioProcessor (makeBusesProperties())
+{
+    // The FFT, the normalised Hann table, the zeroed spectrum state and the defaults come from
+    // the member initialisers.
+    instanceId = makeInstanceId (this);
+
+    // Without the hub the Relay still passes audio and measures; prepareToPlay retries.
+    hubLink.open();
+}
+
+DravenelRelayProcessor::~DravenelRelayProcessor()
+{
+    // The analyser stops listing the track at once rather than 2000 ms later.
+    releaseEntry (slot.load());
+    hubLink.close();
+}
+
+//==============================================================================
+const juce::String DravenelRelayProcessor::getName() const
+{
+    return "Halvernix Relay";
+}
+double DravenelRelayProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool DravenelRelayProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool DravenelRelayProcessor::producesMidi() const
+{
+    return false;
+}
+bool DravenelRelayProcessor::isMidiEffect() const
+{
+    return false;
+}
+bool DravenelRelayProcessor::hasEditor() const
+{
+    return true;
+}
+int DravenelRelayProcessor::getNumPrograms()
+{
+    return 1;
+}
+int DravenelRelayProcessor::getCurrentProgram()
+{
+    return 0;
+}
+void DravenelRelayProcessor::setCurrentProgram (int) { }
+const juce::String DravenelRelayProcessor::getProgramName (int)
+{
+    return {};
+}
+void DravenelRelayProcessor::changeProgramName (int, const juce::String&) { }
+void DravenelRelayProcessor::releaseResources() { }
+
+juce::AudioProcessorEditor* DravenelRelayProcessor::createEditor()
+{
+    // Until the Relay's own window exists.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool DravenelRelayProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainIn = layouts.getMainInputChannelSet();
+    return mainIn.size() >= 1 && mainIn == layouts.getMainOutputChannelSet();
+}
+
+//==============================================================================
+void DravenelRelayProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+
+    if (hubLink.getView() == nullptr)
+        hubLink.open();
+
+    resetSpectrum();
+    designKWeighting (newSampleRate);
+    resetLoudnessBlocks (newSampleRate);
+
+    gainRamp = GainRamp {};
+    gainRamp.rampSamples = std::max (1, (int) std::lround (newSampleRate * rampSeconds));
+}
+
+void DravenelRelayProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    // A gain that is not a number (a torn or corrupt hub word) counts as no gain at all.
+    float gainDb = readHubGainDb();
+    if (!std::isfinite (gainDb))
+        gainDb = 0.0f;
+    gainDb = std::clamp (gainDb, -maxGainDb, maxGainDb);
+
+    const float linear = gainDb == 0.0f ? 1.0f : std::pow (10.0f, gainDb * 0.05f);
+    gainRamp.setTarget (linear);
+    gainRamp.applyTo (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+
+    // One bad block must not poison the filters, the spectrum or what the analyser sees.
+    if (hasBadSamples (buffer))
+        return;
+
+    pushSpectrumSamples (buffer);
+    measureLoudness (buffer);
+}
+
+//==============================================================================
+void DravenelRelayProcessor::setTrackName (const juce::String& name)
+{
+    const juce::SpinLock::ScopedLockType lock (trackNameLock);
+    trackName = name;
+
+    const auto length = wholeCharacterUtf8Prefix (name, (std::size_t) maxPublishedNameBytes);
+    trackNameUtf8.fill ('\0');
+    std::memcpy (trackNameUtf8.data(), name.toRawUTF8(), length);
+}
+
+juce::String DravenelRelayProcessor::getTrackName() const
+{
+    const juce::SpinLock::ScopedLockType lock (trackNameLock);
+    return trackName;
+}
+
+void DravenelRelayProcessor::setSlot (int relayNumber)
+{
+    const int n = std::clamp (relayNumber, 1, relayhub::numGroups);
+    const int old = slot.exchange (n);
+    if (old != n)
+        releaseEntry (old);
+}
+
+//==============================================================================
+void DravenelRelayProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree state ("RelayState");
+    state.setProperty ("slot", slot.load(), nullptr);
+    state.setProperty ("trackName", getTrackName(), nullptr);
+
+    juce::MemoryOutputStream out (destData, false);
+    state.writeToStream (out);
+}
+
+void DravenelRelayProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto state = juce::ValueTree::readFromData (data, (size_t) sizeInBytes);
+    if (!state.isValid())
+        return;
+
+    if (state.hasProperty ("slot"))
+        setSlot ((int) state.getProperty ("slot"));
+    if (state.hasProperty ("trackName"))
+        setTrackName (state.getProperty ("trackName").toString());
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new DravenelRelayProcessor();
+}

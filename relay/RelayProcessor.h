@@ -1,0 +1,144 @@
+#pragma once
+
+#include "hub/RelayHub.h"
+#include "relay/GainRamp.h"
+#include "relay/RelayEntryProtocol.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+/** The Halvernix Relay: sits on one mixer track, applies the Auto-Mixer gain an analyser wrote
+    for it into the relay hub (with a 40 ms linear ramp), measures the track after that gain
+    (smoothed 2048-bin spectrum, 3 s short-term loudness) and publishes both with the track's name
+    into its entry of the chosen relay group every 1024 samples.
+
+    Threads: `processBlock` and everything below it run on the host's audio thread and never
+    allocate, lock or wait. The editor calls `setTrackName`, `getTrackName`, `setSlot` and
+    `getLinkStatus` and reads the atomic results on the message thread; state saving runs on the
+    host's thread. The atomic results are single words read without ordering between them.
+*/
+class DravenelRelayProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int fftOrder = 12;
+    static constexpr int fftSize = 1 << fftOrder; // 4096
+    static constexpr int spectrumBins = fftSize / 2;
+    static constexpr int spectrumHop = 1024;
+    static constexpr int loudnessRingBlocks = 30;
+    static constexpr float maxGainDb = 12.0f;
+    static constexpr double rampSeconds = 0.04;
+
+    DravenelRelayProcessor();
+    ~DravenelRelayProcessor() override;
+
+    static BusesProperties makeBusesProperties();
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // [audio thread]
+    using AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;       // [host thread]
+    void setStateInformation (const void* data, int sizeInBytes) override; // [host thread]
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** Sets the track name (any length). The published copy keeps at most 63 UTF-8 bytes of
+        whole characters. Waits for the name lock. [message thread, host thread] */
+    void setTrackName (const juce::String& name);
+
+    /** A copy of the track name as the user typed it. [message thread] */
+    juce::String getTrackName() const;
+
+    /** Selects relay number `relayNumber` (limited to 1..8); a change gives back the entry held in
+        the old group at once. [message thread, host thread] */
+    void setSlot (int relayNumber);
+
+    /** The link as the window shows it. [message thread] */
+    RelayLinkStatus getLinkStatus() const noexcept;
+
+    /** Publishes `spectrum` (2048 magnitudes), the loudness, the sample rate and the name into
+        this Relay's entry of the current group, claiming an entry first when it holds none.
+        Records the attempt in `lastPublishMs` and `groupFull`. [audio thread] */
+    void publishToHub (const float* spectrum) noexcept;
+
+    /** Gives back this Relay's entry in the group of relay number `relayNumber` (1..8).
+        May yield while another holds the entry's lock. [message thread, host thread, destructor] */
+    void releaseEntry (int relayNumber) noexcept;
+
+    /** The gain in dB the owning analyser wrote for this track, as stored; 0 when no analyser
+        drives this track's gain. [audio thread] */
+    float readHubGainDb() noexcept;
+
+    //==============================================================================
+    // Measurements, for blocks that passed the guard. [audio thread]
+    void pushSpectrumSamples (const juce::AudioBuffer<float>& buffer) noexcept;
+    void measureLoudness (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Called by `prepareToPlay`. */
+    void resetSpectrum() noexcept;
+    void designKWeighting (double rate);
+    void resetLoudnessBlocks (double rate) noexcept;
+
+    /** The smoothing factor the analyser handed over through the hub, or 0.7 without one. */
+    float hubSmoothing() const noexcept;
+
+    //==============================================================================
+    // Track name: written by setTrackName, read under the lock (the audio thread tries it once).
+    juce::String trackName { "Track" };
+    std::array<char, relayhub::nameBytes> trackNameUtf8 { 'T', 'r', 'a', 'c', 'k' };
+    mutable juce::SpinLock trackNameLock;
+
+    // Spectrum (audio thread).
+    juce::dsp::FFT fft { fftOrder };
+    juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann,
+        true };
+    std::array<float, fftSize> spectrumRing {};
+    int ringWritePos = 0;
+    int samplesSinceHop = 0;
+    std::array<float, spectrumBins> smoothedSpectrum {};
+    std::array<float, 2 * fftSize> fftBuffer {};
+    double sampleRate = 44100.0;
+
+    // Short-term loudness (audio thread); the results are read by the editor.
+    juce::dsp::IIR::Filter<float> kStage1Left, kStage1Right, kStage2Left, kStage2Right;
+    std::array<float, loudnessRingBlocks> blockEnergies {};
+    std::array<std::int32_t, loudnessRingBlocks> blockSampleCounts {};
+    int blockIndex = 0;
+    int blocksFilled = 0;
+    float currentBlockEnergy = 0.0f;
+    int currentBlockSamples = 0;
+    int loudnessBlockSize = 1;
+    std::atomic<float> shortTermLufs { -120.0f };
+    std::atomic<bool> shortTermReady { false };
+
+    // Gain and hub.
+    GainRamp gainRamp;
+    RelayHubLink hubLink;
+    std::uint32_t instanceId = 0;
+    std::atomic<int> slot { 1 };
+    std::atomic<std::uint64_t> lastPublishMs { 0 };
+    std::atomic<bool> groupFull { false };
+
+private:
+    static_assert (std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+    static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravenelRelayProcessor)
+};
