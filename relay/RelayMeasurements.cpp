@@ -3,6 +3,8 @@
 // conventions so the analyser can draw and compare them on its own scales.
 #include "relay/RelayProcessor.h"
 
+#include "engine/KWeighting.h"
+
 #include <cmath>
 
 namespace
@@ -13,48 +15,11 @@ constexpr float smoothingCodeMax = 1.9901f;
 constexpr float maxSmoothing = 0.99f;
 constexpr float magnitudeScale = 1.0f / 2048.0f; // a sine of amplitude A centred on a bin reads A
 
-// BS.1770 K-weighting for `rate`, designed in double precision from the analogue prototypes.
-struct KWeightingDesign
-{
-    double shelf[5];    // b0, b1, b2, a1, a2 (a0 = 1)
-    double highPass[5]; // b0, b1, b2, a1, a2 (a0 = 1)
-};
-
-KWeightingDesign designKWeightingFor (double rate) noexcept
-{
-    KWeightingDesign d {};
-    {
-        // High shelf, f0 = 1681.974450955533 Hz, +3.999843853973347 dB; the tangent's constant is
-        // pi * f0 and Vh's exponent the gain / 20.
-        const double k = std::tan (5284.078578647628 / rate);
-        const double vh = std::pow (10.0, 0.19999219269866736);
-        const double vb = std::pow (vh, 0.4996667741545416);
-        const double q = 0.7071752369554196;
-        const double a0 = 1.0 + k / q + k * k;
-        d.shelf[0] = (vh + vb * k / q + k * k) / a0;
-        d.shelf[1] = 2.0 * (k * k - vh) / a0;
-        d.shelf[2] = (vh - vb * k / q + k * k) / a0;
-        d.shelf[3] = 2.0 * (k * k - 1.0) / a0;
-        d.shelf[4] = (1.0 - k / q + k * k) / a0;
-    }
-    {
-        // High-pass, f0 = 38.13547087602444 Hz; the numerator stays 1, -2, 1 as in the table.
-        const double k = std::tan (119.8061151453059 / rate);
-        const double q = 0.5003270373238773;
-        const double a0 = 1.0 + k / q + k * k;
-        d.highPass[0] = 1.0;
-        d.highPass[1] = -2.0;
-        d.highPass[2] = 1.0;
-        d.highPass[3] = 2.0 * (k * k - 1.0) / a0;
-        d.highPass[4] = (1.0 - k / q + k * k) / a0;
-    }
-    return d;
-}
-
-juce::dsp::IIR::Coefficients<float>::Ptr makeFloatCoefficients (const double (&c)[5])
+// The shared double-precision design, stored in single precision for the Relay's filters.
+juce::dsp::IIR::Coefficients<float>::Ptr makeFloatCoefficients (const BiquadCoefficients& c)
 {
     return new juce::dsp::IIR::Coefficients<float> (
-        (float) c[0], (float) c[1], (float) c[2], 1.0f, (float) c[3], (float) c[4]);
+        (float) c.b0, (float) c.b1, (float) c.b2, 1.0f, (float) c.a1, (float) c.a2);
 }
 } // namespace
 
@@ -118,7 +83,7 @@ void DravenelRelayProcessor::pushSpectrumSamples (const juce::AudioBuffer<float>
 //==============================================================================
 void DravenelRelayProcessor::designKWeighting (double rate)
 {
-    const auto design = designKWeightingFor (rate);
+    const auto design = designKWeightingCoefficients (rate);
 
     // The Relay runs the analyser's design in single precision: close enough for a 3 s reading
     // and half the cost.

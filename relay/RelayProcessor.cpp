@@ -1,5 +1,6 @@
 #include "relay/RelayProcessor.h"
 
+#include "engine/BoundedTreeReader.h"
 #include "engine/Utf8Text.h"
 
 #include <algorithm>
@@ -184,7 +185,8 @@ void DravenelRelayProcessor::setStateInformation (const void* data, int sizeInBy
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto state = juce::ValueTree::readFromData (data, (size_t) sizeInBytes);
+    // Saved bytes may be corrupt: the bounded reader cannot be made to run away by them.
+    const auto state = readBoundedValueTree (data, (size_t) sizeInBytes);
     if (!state.isValid())
         return;
 
