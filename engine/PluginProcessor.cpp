@@ -141,9 +141,7 @@ void DravenelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPer
     resetLoudnessBlocks (newSampleRate);
 
     // The old oversampler goes only once its replacement exists.
-    auto replacement = std::make_unique<juce::dsp::Oversampling<float>> (
-        2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
-    replacement->initProcessing ((size_t) maxBlockSize);
+    auto replacement = std::make_unique<TruePeakOversampler> (maxBlockSize);
     std::swap (oversampler, replacement);
     replacement.reset();
     if (truePeakBuffer.getNumChannels() != 2 || truePeakBuffer.getNumSamples() != maxBlockSize)

@@ -2,6 +2,7 @@
 
 #include "engine/BuildSwitches.h"
 #include "engine/RelayTrackSnapshot.h"
+#include "engine/TruePeakOversampler.h"
 #include "hub/RelayHub.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -225,7 +226,8 @@ public:
     const std::array<double, histogramBins> binCentreEnergies = makeBinCentreEnergies();
 
     // 10. True peak.
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    /** 4x up-sampler with the framework's half-band FIR stages (see TruePeakOversampler). */
+    std::unique_ptr<TruePeakOversampler> oversampler;
     juce::AudioBuffer<float> truePeakBuffer;
 
     // 11. Settings. The editor writes them on the message thread while the host may save or

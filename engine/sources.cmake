@@ -7,6 +7,7 @@ set(HALVERNIX_ENGINE_SOURCES
     ${CMAKE_SOURCE_DIR}/engine/Loudness.cpp
     ${CMAKE_SOURCE_DIR}/engine/KWeighting.cpp
     ${CMAKE_SOURCE_DIR}/engine/TruePeak.cpp
+    ${CMAKE_SOURCE_DIR}/engine/TruePeakOversampler.cpp
     ${CMAKE_SOURCE_DIR}/engine/State.cpp
     ${CMAKE_SOURCE_DIR}/engine/BoundedTreeReader.cpp
     ${CMAKE_SOURCE_DIR}/engine/Utf8Text.cpp)
