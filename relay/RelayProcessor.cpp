@@ -2,6 +2,7 @@
 
 #include "engine/BoundedTreeReader.h"
 #include "engine/Utf8Text.h"
+#include "relay/RelayEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +97,7 @@ void DravenelRelayProcessor::releaseResources() { }
 
 juce::AudioProcessorEditor* DravenelRelayProcessor::createEditor()
 {
-    // Until the Relay's own window exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new DravenelRelayEditor (*this);
 }
 
 bool DravenelRelayProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

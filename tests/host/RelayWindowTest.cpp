@@ -1,0 +1,132 @@
+// The Relay's window opened the way a host opens it: the editor comes from the VST3 module's own
+// view, embedded in a real X window, and what the X server shows of that window is read back.
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+namespace
+{
+// The house window colour the Relay paints its background in.
+const juce::Colour windowColour { 0xff180d17 };
+const juce::Colour titlePink { 0xffef45a0 };
+
+int channelOf (unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+    const auto max = mask >> shift;
+    return (int) (((pixel & mask) >> shift) * 255 / max);
+}
+
+/** The pixels the X server holds for `window` (the plug-in's embedded child window included),
+    read through a display connection of the test's own. */
+juce::Image screenshot (juce::Component& window)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    const auto handle = (::Window) (juce::pointer_sized_uint) window.getWindowHandle();
+    XSync (display, False);
+    auto* pixels = XGetImage (display, handle, 0, 0, (unsigned) window.getWidth(), (unsigned) window.getHeight(),
+        AllPlanes, ZPixmap);
+
+    juce::Image image;
+    if (pixels != nullptr)
+    {
+        image = juce::Image (juce::Image::RGB, pixels->width, pixels->height, false, juce::SoftwareImageType());
+        for (int y = 0; y < pixels->height; ++y)
+            for (int x = 0; x < pixels->width; ++x)
+            {
+                const auto p = XGetPixel (pixels, x, y);
+                image.setPixelAt (x, y,
+                    juce::Colour ((juce::uint8) channelOf (p, pixels->red_mask),
+                        (juce::uint8) channelOf (p, pixels->green_mask),
+                        (juce::uint8) channelOf (p, pixels->blue_mask)));
+            }
+        XDestroyImage (pixels);
+    }
+    XCloseDisplay (display);
+    return image;
+}
+
+bool near (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+TEST (RelayWindow, OpensThroughTheVst3ViewInARealWindow)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    if (testhost::relayBundle() == juce::File())
+        GTEST_SKIP() << "the Relay is not part of this build";
+
+    auto instance = testhost::load (testhost::relayBundle());
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    {
+        // The host's editor wraps the module's IPlugView, created by its edit controller.
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 360);
+        EXPECT_EQ (editor->getHeight(), 250);
+
+        juce::Component window;
+        window.setOpaque (true);
+        window.setBounds (40, 40, editor->getWidth(), editor->getHeight());
+        window.addAndMakeVisible (*editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+
+        // The plug-in paints through the host's run loop; give it a few of its 250 ms refreshes.
+        juce::Image shot;
+        for (int i = 0; i < 40; ++i)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            shot = screenshot (window);
+            if (i >= 10 && shot.isValid() && near (shot.getPixelAt (1, 1), windowColour, 2))
+                break;
+        }
+        ASSERT_TRUE (shot.isValid()) << "no pixels from the X server";
+
+        const auto file = juce::File (HALVERNIX_TEST_IMAGE_DIR).getChildFile ("relay-window.png");
+        file.deleteFile();
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+        }
+
+        // The background in the house window colour, and a picture on it: many colours, the pink
+        // title among them.
+        EXPECT_TRUE (near (shot.getPixelAt (1, 1), windowColour, 2)) << shot.getPixelAt (1, 1).toDisplayString (false);
+        EXPECT_TRUE (near (shot.getPixelAt (352, 150), windowColour, 2));
+        std::set<juce::uint32> colours;
+        int pink = 0;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                colours.insert (c.getARGB());
+                pink += (y < 42 && near (c, titlePink, 2)) ? 1 : 0;
+            }
+        EXPECT_GT (colours.size(), 50u) << "the window looks blank";
+        EXPECT_GT (pink, 200) << "no pink title";
+
+        window.removeFromDesktop();
+    }
+}
+} // namespace
