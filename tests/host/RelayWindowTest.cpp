@@ -84,9 +84,11 @@ TEST (RelayWindow, OpensThroughTheVst3ViewInARealWindow)
         EXPECT_EQ (editor->getWidth(), 360);
         EXPECT_EQ (editor->getHeight(), 250);
 
+        // Away from the corner where other tests running at the same time open their windows: a
+        // window covering this one would show in its pixels.
         juce::Component window;
         window.setOpaque (true);
-        window.setBounds (40, 40, editor->getWidth(), editor->getHeight());
+        window.setBounds (600, 460, editor->getWidth(), editor->getHeight());
         window.addAndMakeVisible (*editor);
         window.addToDesktop (0);
         window.setVisible (true);
