@@ -195,9 +195,3 @@ void DravenelRelayProcessor::setStateInformation (const void* data, int sizeInBy
     if (state.hasProperty ("trackName"))
         setTrackName (state.getProperty ("trackName").toString());
 }
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new DravenelRelayProcessor();
-}
