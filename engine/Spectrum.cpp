@@ -1,5 +1,7 @@
 #include "engine/PluginProcessor.h"
 
+#include "engine/SpectrumFrame.h"
+
 #include <cmath>
 
 void DravenelAudioProcessor::measureSpectrum (const Chunk& chunk) noexcept
@@ -37,26 +39,8 @@ void DravenelAudioProcessor::pushSpectrumSamples (const float* samples, int numS
 
         samplesSinceHop = 0;
 
-        // The latest 4096 samples, oldest first: the ring is copied out in two pieces rather
-        // than rotated.
-        const auto split = (size_t) ringWritePos;
-        std::copy (spectrumRing.begin() + (std::ptrdiff_t) split, spectrumRing.end(), fftBuffer.begin());
-        std::copy (spectrumRing.begin(), spectrumRing.begin() + (std::ptrdiff_t) split,
-            fftBuffer.begin() + (std::ptrdiff_t) (fftSize - split));
-        std::fill (fftBuffer.begin() + fftSize, fftBuffer.end(), 0.0f);
-
-        window.multiplyWithWindowingTable (fftBuffer.data(), (size_t) fftSize);
-
-        // Only bins 0..2047 are used, so only they are turned into magnitudes. The double-precision
-        // square root of the widened squares is exactly the single-precision hypotenuse for every
-        // finite input, and it vectorises where hypotf cannot.
-        fft.performRealOnlyForwardTransform (fftBuffer.data(), true);
-        for (int k = 0; k < spectrumBins; ++k)
-        {
-            const double re = fftBuffer[(size_t) (2 * k)];
-            const double im = fftBuffer[(size_t) (2 * k + 1)];
-            fftBuffer[(size_t) k] = (float) std::sqrt (re * re + im * im);
-        }
+        // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
+        spectrumframe::computeMagnitudes (spectrumRing.data(), ringWritePos, window, fft, fftBuffer.data());
 
         constexpr float binScale = 1.0f / 2048.0f; // a bin-centred sine of amplitude A reads A
         for (int k = 0; k < spectrumBins; ++k)

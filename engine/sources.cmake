@@ -3,6 +3,7 @@ set(HALVERNIX_ENGINE_SOURCES
     ${CMAKE_SOURCE_DIR}/engine/PluginProcessor.cpp
     ${CMAKE_SOURCE_DIR}/engine/HubClient.cpp
     ${CMAKE_SOURCE_DIR}/engine/Spectrum.cpp
+    ${CMAKE_SOURCE_DIR}/engine/SpectrumFrame.cpp
     ${CMAKE_SOURCE_DIR}/engine/StereoField.cpp
     ${CMAKE_SOURCE_DIR}/engine/Loudness.cpp
     ${CMAKE_SOURCE_DIR}/engine/KWeighting.cpp

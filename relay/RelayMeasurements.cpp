@@ -4,7 +4,9 @@
 #include "relay/RelayProcessor.h"
 
 #include "engine/KWeighting.h"
+#include "engine/SpectrumFrame.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -63,15 +65,8 @@ void DravenelRelayProcessor::pushSpectrumSamples (const juce::AudioBuffer<float>
             continue;
         samplesSinceHop = 0;
 
-        // The latest 4096 samples, oldest first, copied out rather than rotated in place.
-        const auto oldest = (size_t) ringWritePos;
-        std::copy (spectrumRing.begin() + (std::ptrdiff_t) oldest, spectrumRing.end(), fftBuffer.begin());
-        std::copy (spectrumRing.begin(), spectrumRing.begin() + (std::ptrdiff_t) oldest,
-            fftBuffer.begin() + (std::ptrdiff_t) (fftSize - oldest));
-        std::fill (fftBuffer.begin() + fftSize, fftBuffer.end(), 0.0f);
-
-        window.multiplyWithWindowingTable (fftBuffer.data(), (size_t) fftSize);
-        fft.performFrequencyOnlyForwardTransform (fftBuffer.data(), false);
+        // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
+        spectrumframe::computeMagnitudes (spectrumRing.data(), ringWritePos, window, fft, fftBuffer.data());
 
         for (size_t k = 0; k < (size_t) spectrumBins; ++k)
             smoothedSpectrum[k] = (fftBuffer[k] * magnitudeScale) * (1.0f - a) + a * smoothedSpectrum[k];
@@ -116,20 +111,43 @@ void DravenelRelayProcessor::resetLoudnessBlocks (double rate) noexcept
 void DravenelRelayProcessor::measureLoudness (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
-    if (buffer.getNumChannels() < 1 || numSamples < 1)
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    if (numChannels < 1 || numSamples < 1)
         return;
 
-    const float* left = buffer.getReadPointer (0);
-    const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr;
+    for (int start = 0; start < numSamples; start += loudnessChunk)
+    {
+        const int n = std::min (loudnessChunk, numSamples - start);
+        filterLoudnessChunk (buffer.getReadPointer (0) + start, n, kStage1Left, kStage2Left, kWeightedLeft.data());
+        if (numChannels > 1)
+            filterLoudnessChunk (buffer.getReadPointer (1) + start, n, kStage1Right, kStage2Right, kWeightedRight.data());
+        addLoudnessEnergy (n, numChannels > 1);
+    }
+}
 
+void DravenelRelayProcessor::filterLoudnessChunk (const float* input, int numSamples,
+    juce::dsp::IIR::Filter<float>& shelf, juce::dsp::IIR::Filter<float>& highPass, float* output) noexcept
+{
+    // The filters run over the chunk rather than sample by sample: the same recursion, without
+    // the per-sample checks of processSample.
+    std::copy (input, input + numSamples, output);
+    float* channels[] = { output };
+    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) numSamples);
+    const juce::dsp::ProcessContextReplacing<float> context (block);
+    shelf.process (context);
+    highPass.process (context);
+}
+
+void DravenelRelayProcessor::addLoudnessEnergy (int numSamples, bool stereo) noexcept
+{
     for (int i = 0; i < numSamples; ++i)
     {
         // Channel weights are 1; a mono track counts its one channel once.
-        const float yL = kStage2Left.processSample (kStage1Left.processSample (left[i]));
+        const float yL = kWeightedLeft[(size_t) i];
         float e = yL * yL;
-        if (right != nullptr)
+        if (stereo)
         {
-            const float yR = kStage2Right.processSample (kStage1Right.processSample (right[i]));
+            const float yR = kWeightedRight[(size_t) i];
             e += yR * yR;
         }
 

@@ -29,6 +29,7 @@ public:
     static constexpr int spectrumBins = fftSize / 2;
     static constexpr int spectrumHop = 1024;
     static constexpr int loudnessRingBlocks = 30;
+    static constexpr int loudnessChunk = 256; // samples K-weighted at a time
     static constexpr float maxGainDb = 12.0f;
     static constexpr double rampSeconds = 0.04;
 
@@ -90,6 +91,11 @@ public:
     // Measurements, for blocks that passed the guard. [audio thread]
     void pushSpectrumSamples (const juce::AudioBuffer<float>& buffer) noexcept;
     void measureLoudness (const juce::AudioBuffer<float>& buffer) noexcept;
+    /** K-weights `numSamples` (at most `loudnessChunk`) samples of `input` into `output`. */
+    static void filterLoudnessChunk (const float* input, int numSamples, juce::dsp::IIR::Filter<float>& shelf,
+        juce::dsp::IIR::Filter<float>& highPass, float* output) noexcept;
+    /** Adds the squares of the K-weighted chunk to the loudness blocks, finishing blocks on the way. */
+    void addLoudnessEnergy (int numSamples, bool stereo) noexcept;
 
     /** Called by `prepareToPlay`. */
     void resetSpectrum() noexcept;
@@ -127,6 +133,7 @@ public:
     int loudnessBlockSize = 1;
     std::atomic<float> shortTermLufs { -120.0f };
     std::atomic<bool> shortTermReady { false };
+    std::array<float, loudnessChunk> kWeightedLeft {}, kWeightedRight {}; // filter work buffers
 
     // Gain and hub.
     GainRamp gainRamp;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+/** One frame of the spectrum convention the analyser and the Relay share: the latest 4096 mono
+    samples, Hann-windowed (normalised to sum 4096) and transformed, as magnitudes |X[k]| of bins
+    0..2047 (the caller scales them by 1/2048 and smooths them). */
+namespace spectrumframe
+{
+constexpr int fftOrder = 12;
+constexpr int fftSize = 1 << fftOrder; // 4096
+constexpr int bins = fftSize / 2;
+
+/** Copies the 4096 samples of `ring` oldest first (the oldest at index `oldest`) into `work`
+    (8192 floats), applies `window` and `fft`, and leaves |X[k]| for k = 0..2047 in work[0..2047].
+    [audio thread; allocates nothing] */
+void computeMagnitudes (const float* ring, int oldest, const juce::dsp::WindowingFunction<float>& window,
+    juce::dsp::FFT& fft, float* work) noexcept;
+} // namespace spectrumframe
