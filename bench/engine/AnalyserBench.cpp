@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <unistd.h>
 #include <random>
 
@@ -48,11 +49,11 @@ const juce::AudioBuffer<float>& programme()
     return audio;
 }
 
+/** Time per stereo sample frame (shown in ns) and the real-time factor at 48 kHz. */
 void setCounters (benchmark::State& state)
 {
     const auto processed = (double) state.iterations() * frames;
-    state.counters["ns_per_frame"] = benchmark::Counter (processed * 1.0e-9, benchmark::Counter::kIsRate
-                                                                                 | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter (processed, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x_realtime"] = benchmark::Counter (processed / rate, benchmark::Counter::kIsRate);
 }
 
@@ -175,14 +176,16 @@ void truePeakOversamplerBench (benchmark::State& state)
 BENCHMARK (truePeakOversamplerBench)->Name ("oversampler/TruePeakOversampler")->Unit (benchmark::kMillisecond);
 
 /** libebur128 with the same results: momentary and short-term read every 100 ms (as the
-    analyser publishes them), integrated, range and true peak read once per pass. Histogram mode
-    keeps its gating memory bounded like ours. */
+    analyser publishes them), integrated, range and true peak read once per pass. Its histogram
+    mode (second argument 1) keeps the gating memory bounded like ours; its default mode keeps a
+    list of every block. */
 void ebur128Bench (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
+    const int histogram = state.range (1) != 0 ? EBUR128_MODE_HISTOGRAM : 0;
     auto* meter = ebur128_init (2, (unsigned long) rate,
                                 EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA
-                                    | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM);
+                                    | EBUR128_MODE_TRUE_PEAK | histogram);
     const auto& audio = programme();
     std::vector<float> interleaved ((size_t) frames * 2);
     for (int i = 0; i < frames; ++i)
@@ -218,7 +221,11 @@ void ebur128Bench (benchmark::State& state)
     ebur128_destroy (&meter);
     setCounters (state);
 }
-BENCHMARK (ebur128Bench)->Name ("libebur128")->Arg (64)->Arg (512)->Arg (4096)->Unit (benchmark::kMillisecond);
+BENCHMARK (ebur128Bench)
+    ->Name ("libebur128")
+    ->ArgNames ({ "block", "histogram" })
+    ->ArgsProduct ({ { 64, 512, 4096 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)
@@ -228,6 +235,15 @@ int main (int argc, char** argv)
         setenv ("HALVERNIX_HUB_NAMESPACE", ("bench" + std::to_string (getpid())).c_str(), 1);
 
     const juce::ScopedJuceInitialiser_GUI juce;
+    {
+        // The framework picks its FFT engine at run time: FFTW when libfftw3f can be loaded.
+        const DravenelAudioProcessor probe;
+        void* fftw = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_NOLOAD);
+        benchmark::AddCustomContext ("fft_engine", fftw != nullptr ? "FFTW (libfftw3f)" : "JUCE built-in");
+        if (fftw != nullptr)
+            dlclose (fftw);
+    }
+    benchmark::AddCustomContext ("true_peak_upsampler", "TruePeakOversampler");
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
