@@ -57,11 +57,18 @@ void DravenelRelayProcessor::pushSpectrumSamples (const juce::AudioBuffer<float>
     const float* right = buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0);
     const float a = hubSmoothing();
 
-    for (int i = 0; i < numSamples; ++i)
+    // The mono mix goes into the ring in runs that end at a hop or at the ring's end, so the
+    // copy is a plain vectorisable loop.
+    for (int i = 0; i < numSamples;)
     {
-        spectrumRing[(size_t) ringWritePos] = (left[i] + right[i]) * 0.5f;
-        ringWritePos = (ringWritePos + 1) % fftSize;
-        if (++samplesSinceHop < spectrumHop)
+        const int run = std::min ({ numSamples - i, spectrumHop - samplesSinceHop, fftSize - ringWritePos });
+        float* ring = spectrumRing.data() + ringWritePos;
+        for (int k = 0; k < run; ++k)
+            ring[k] = (left[i + k] + right[i + k]) * 0.5f;
+        i += run;
+        ringWritePos = (ringWritePos + run) % fftSize;
+        samplesSinceHop += run;
+        if (samplesSinceHop < spectrumHop)
             continue;
         samplesSinceHop = 0;
 
