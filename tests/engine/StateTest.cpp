@@ -473,8 +473,10 @@ TEST (BoundedTreeReader, SameTreeAsTheFrameworkOnWellFormedData)
     for (size_t cut = 1; cut <= bytes.getSize(); ++cut)
     {
         SCOPED_TRACE (cut);
+        // Compared as written bytes: the framework's own comparison hands a null pointer to
+        // memcmp for an empty binary property, which a cut inside "bin" produces.
         const auto expected = juce::ValueTree::readFromData (bytes.getData(), cut);
-        EXPECT_TRUE (readBoundedValueTree (bytes.getData(), cut).isEquivalentTo (expected));
+        EXPECT_EQ (written (readBoundedValueTree (bytes.getData(), cut)), written (expected));
     }
 
     tree.setProperty ("list", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.0 } }, nullptr);
