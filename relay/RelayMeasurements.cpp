@@ -18,10 +18,13 @@ constexpr float maxSmoothing = 0.99f;
 constexpr float magnitudeScale = 1.0f / 2048.0f; // a sine of amplitude A centred on a bin reads A
 
 // The shared double-precision design, stored in single precision for the Relay's filters.
-juce::dsp::IIR::Coefficients<float>::Ptr makeFloatCoefficients (const BiquadCoefficients& c)
+void setCoefficients (KWeightingBiquad& filter, const BiquadCoefficients& c) noexcept
 {
-    return new juce::dsp::IIR::Coefficients<float> (
-        (float) c.b0, (float) c.b1, (float) c.b2, 1.0f, (float) c.a1, (float) c.a2);
+    filter.b0 = (float) c.b0;
+    filter.b1 = (float) c.b1;
+    filter.b2 = (float) c.b2;
+    filter.a1 = (float) c.a1;
+    filter.a2 = (float) c.a2;
 }
 } // namespace
 
@@ -89,12 +92,10 @@ void DravenelRelayProcessor::designKWeighting (double rate)
 
     // The Relay runs the analyser's design in single precision: close enough for a 3 s reading
     // and half the cost.
-    const auto shelf = makeFloatCoefficients (design.shelf);
-    const auto highPass = makeFloatCoefficients (design.highPass);
-    kStage1Left.coefficients = shelf;
-    kStage1Right.coefficients = shelf;
-    kStage2Left.coefficients = highPass;
-    kStage2Right.coefficients = highPass;
+    setCoefficients (kStage1Left, design.shelf);
+    setCoefficients (kStage1Right, design.shelf);
+    setCoefficients (kStage2Left, design.highPass);
+    setCoefficients (kStage2Right, design.highPass);
 
     kStage1Left.reset();
     kStage1Right.reset();
@@ -118,75 +119,81 @@ void DravenelRelayProcessor::resetLoudnessBlocks (double rate) noexcept
 void DravenelRelayProcessor::measureLoudness (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
-    const int numChannels = std::min (buffer.getNumChannels(), 2);
-    if (numChannels < 1 || numSamples < 1)
+    if (buffer.getNumChannels() < 1 || numSamples < 1)
         return;
 
-    for (int start = 0; start < numSamples; start += loudnessChunk)
+    // Local copies keep the filter states and the open block in registers, and both channels'
+    // filters run in one loop, so the four recursions overlap instead of waiting on each other.
+    auto shelfL = kStage1Left, highPassL = kStage2Left;
+    auto shelfR = kStage1Right, highPassR = kStage2Right;
+    float blockEnergy = currentBlockEnergy;
+    int blockSamples = currentBlockSamples;
+
+    const auto run = [&] (auto energyOfFrame)
     {
-        const int n = std::min (loudnessChunk, numSamples - start);
-        filterLoudnessChunk (buffer.getReadPointer (0) + start, n, kStage1Left, kStage2Left, kWeightedLeft.data());
-        if (numChannels > 1)
-            filterLoudnessChunk (buffer.getReadPointer (1) + start, n, kStage1Right, kStage2Right, kWeightedRight.data());
-        addLoudnessEnergy (n, numChannels > 1);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            blockEnergy += energyOfFrame (i);
+            if (++blockSamples < loudnessBlockSize)
+                continue;
+            finishLoudnessBlock (blockEnergy, blockSamples);
+            blockEnergy = 0.0f;
+            blockSamples = 0;
+        }
+    };
+
+    const float* left = buffer.getReadPointer (0);
+    if (buffer.getNumChannels() > 1)
+    {
+        const float* right = buffer.getReadPointer (1);
+        run ([&] (int i)
+            {
+                const float yL = highPassL.processSample (shelfL.processSample (left[i]));
+                const float yR = highPassR.processSample (shelfR.processSample (right[i]));
+                return yL * yL + yR * yR;
+            });
     }
+    else
+    {
+        // A mono track counts its one channel once (channel weights are 1).
+        run ([&] (int i)
+            {
+                const float yL = highPassL.processSample (shelfL.processSample (left[i]));
+                return yL * yL;
+            });
+    }
+
+    kStage1Left = shelfL;
+    kStage2Left = highPassL;
+    kStage1Right = shelfR;
+    kStage2Right = highPassR;
+    currentBlockEnergy = blockEnergy;
+    currentBlockSamples = blockSamples;
 }
 
-void DravenelRelayProcessor::filterLoudnessChunk (const float* input, int numSamples,
-    juce::dsp::IIR::Filter<float>& shelf, juce::dsp::IIR::Filter<float>& highPass, float* output) noexcept
+void DravenelRelayProcessor::finishLoudnessBlock (float energyOfBlock, int samplesInBlock) noexcept
 {
-    // The filters run over the chunk rather than sample by sample: the same recursion, without
-    // the per-sample checks of processSample.
-    std::copy (input, input + numSamples, output);
-    float* channels[] = { output };
-    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) numSamples);
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-    shelf.process (context);
-    highPass.process (context);
-}
+    blockEnergies[(size_t) blockIndex] = energyOfBlock;
+    blockSampleCounts[(size_t) blockIndex] = samplesInBlock;
+    blockIndex = (blockIndex + 1) % loudnessRingBlocks;
+    blocksFilled = std::min (loudnessRingBlocks, blocksFilled + 1);
 
-void DravenelRelayProcessor::addLoudnessEnergy (int numSamples, bool stereo) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
+    if (blocksFilled < loudnessRingBlocks)
+        return;
+
+    // Mean square of the latest 3 s, no gating: BS.1770 short-term loudness.
+    double energy = 0.0;
+    std::int64_t count = 0;
+    for (int b = 0; b < loudnessRingBlocks; ++b)
     {
-        // Channel weights are 1; a mono track counts its one channel once.
-        const float yL = kWeightedLeft[(size_t) i];
-        float e = yL * yL;
-        if (stereo)
-        {
-            const float yR = kWeightedRight[(size_t) i];
-            e += yR * yR;
-        }
-
-        ++currentBlockSamples;
-        currentBlockEnergy += e;
-        if (currentBlockSamples < loudnessBlockSize)
-            continue;
-
-        blockEnergies[(size_t) blockIndex] = currentBlockEnergy;
-        blockSampleCounts[(size_t) blockIndex] = currentBlockSamples;
-        currentBlockEnergy = 0.0f;
-        currentBlockSamples = 0;
-        blockIndex = (blockIndex + 1) % loudnessRingBlocks;
-        blocksFilled = std::min (loudnessRingBlocks, blocksFilled + 1);
-
-        if (blocksFilled < loudnessRingBlocks)
-            continue;
-
-        // Mean square of the latest 3 s, no gating: BS.1770 short-term loudness.
-        double energy = 0.0;
-        std::int64_t count = 0;
-        for (int b = 0; b < loudnessRingBlocks; ++b)
-        {
-            energy += (double) blockEnergies[(size_t) b];
-            count += blockSampleCounts[(size_t) b];
-        }
-
-        float lufs = -120.0f;
-        if (count > 0 && energy > 1e-12)
-            lufs = (float) std::log10 (energy / (double) count) * 10.0f - 0.691f;
-
-        shortTermReady.store (true, std::memory_order_relaxed);
-        shortTermLufs.store (lufs, std::memory_order_relaxed);
+        energy += (double) blockEnergies[(size_t) b];
+        count += blockSampleCounts[(size_t) b];
     }
+
+    float lufs = -120.0f;
+    if (count > 0 && energy > 1e-12)
+        lufs = (float) std::log10 (energy / (double) count) * 10.0f - 0.691f;
+
+    shortTermReady.store (true, std::memory_order_relaxed);
+    shortTermLufs.store (lufs, std::memory_order_relaxed);
 }

@@ -11,6 +11,24 @@
 #include <atomic>
 #include <cstdint>
 
+/** One K-weighting biquad in single precision, transposed direct form II (the recursion of
+    juce::dsp::IIR::Filter). A plain record, so the Relay can run the four filters of both
+    channels in one loop and let their recursions overlap. [audio thread] */
+struct KWeightingBiquad
+{
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f; // a0 = 1
+    float s1 = 0.0f, s2 = 0.0f;
+
+    float processSample (float x) noexcept
+    {
+        const float y = x * b0 + s1;
+        s1 = x * b1 - y * a1 + s2;
+        s2 = x * b2 - y * a2;
+        return y;
+    }
+    void reset() noexcept { s1 = s2 = 0.0f; }
+};
+
 /** The Halvernix Relay: sits on one mixer track, applies the Auto-Mixer gain an analyser wrote
     for it into the relay hub (with a 40 ms linear ramp), measures the track after that gain
     (smoothed 2048-bin spectrum, 3 s short-term loudness) and publishes both with the track's name
@@ -29,7 +47,6 @@ public:
     static constexpr int spectrumBins = fftSize / 2;
     static constexpr int spectrumHop = 1024;
     static constexpr int loudnessRingBlocks = 30;
-    static constexpr int loudnessChunk = 256; // samples K-weighted at a time
     static constexpr float maxGainDb = 12.0f;
     static constexpr double rampSeconds = 0.04;
 
@@ -91,11 +108,8 @@ public:
     // Measurements, for blocks that passed the guard. [audio thread]
     void pushSpectrumSamples (const juce::AudioBuffer<float>& buffer) noexcept;
     void measureLoudness (const juce::AudioBuffer<float>& buffer) noexcept;
-    /** K-weights `numSamples` (at most `loudnessChunk`) samples of `input` into `output`. */
-    static void filterLoudnessChunk (const float* input, int numSamples, juce::dsp::IIR::Filter<float>& shelf,
-        juce::dsp::IIR::Filter<float>& highPass, float* output) noexcept;
-    /** Adds the squares of the K-weighted chunk to the loudness blocks, finishing blocks on the way. */
-    void addLoudnessEnergy (int numSamples, bool stereo) noexcept;
+    /** Stores a finished 100 ms loudness block and, once 30 are stored, the short-term loudness. */
+    void finishLoudnessBlock (float energyOfBlock, int samplesInBlock) noexcept;
 
     /** Called by `prepareToPlay`. */
     void resetSpectrum() noexcept;
@@ -122,8 +136,9 @@ public:
     std::array<float, 2 * fftSize> fftBuffer {};
     double sampleRate = 44100.0;
 
-    // Short-term loudness (audio thread); the results are read by the editor.
-    juce::dsp::IIR::Filter<float> kStage1Left, kStage1Right, kStage2Left, kStage2Right;
+    // Short-term loudness (audio thread); the results are read by the editor. Stage 1 is the
+    // high shelf, stage 2 the high-pass; Left filters channel 0, Right channel 1.
+    KWeightingBiquad kStage1Left, kStage1Right, kStage2Left, kStage2Right;
     std::array<float, loudnessRingBlocks> blockEnergies {};
     std::array<std::int32_t, loudnessRingBlocks> blockSampleCounts {};
     int blockIndex = 0;
@@ -133,7 +148,6 @@ public:
     int loudnessBlockSize = 1;
     std::atomic<float> shortTermLufs { -120.0f };
     std::atomic<bool> shortTermReady { false };
-    std::array<float, loudnessChunk> kWeightedLeft {}, kWeightedRight {}; // filter work buffers
 
     // Gain and hub.
     GainRamp gainRamp;
