@@ -16,7 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -139,17 +139,14 @@ protected:
         ASSERT_TRUE (RelayHubLink::isValid (block));
     }
 
-    /** Starts a real analyser in another process and waits until its heartbeat is in the hub.
-        Returns the time it started processing. */
-    std::chrono::steady_clock::time_point startAnalyser()
+    /** Starts a real analyser in another process and waits until its heartbeat is in the hub. */
+    void startAnalyser()
     {
         analyser = std::make_unique<PeerProcess> (HALVERNIX_ANALYSER_PEER, std::vector<std::string> { "0", "60000" });
-        EXPECT_NE (analyser->waitForLine ("id ", 10s), "") << "the analyser peer did not start";
-        const auto started = std::chrono::steady_clock::now();
-        for (int i = 0; i < 500 && ! analyserAlive(); ++i)
+        ASSERT_NE (analyser->waitForLine ("id ", 10s), "") << "the analyser peer did not start";
+        for (int i = 0; i < 1000 && ! analyserAlive(); ++i)
             std::this_thread::sleep_for (10ms);
-        EXPECT_TRUE (analyserAlive());
-        return started;
+        ASSERT_TRUE (analyserAlive());
     }
 
     bool analyserAlive() const
@@ -312,7 +309,7 @@ TEST_F (RelayEditorTest, WithNoAnalyserItSaysSoAndStillShowsTheLoudness)
 
 TEST_F (RelayEditorTest, ATrackThatDoesNotPlayShowsNoSignalEvenBeforeItsLoudnessIsReady)
 {
-    startAnalyser();
+    ASSERT_NO_FATAL_FAILURE (startAnalyser());
     auto relay = makeRelay (4);
     ASSERT_FALSE (relay->shortTermReady.load());
     checkWindow (*relay, RelayLinkStatus::notPlaying, "TRACK NOT PLAYING", noSignal, "status-2-not-playing");
@@ -320,7 +317,7 @@ TEST_F (RelayEditorTest, ATrackThatDoesNotPlayShowsNoSignalEvenBeforeItsLoudness
 
 TEST_F (RelayEditorTest, TheNinthTrackOfARelayIsAskedToPickAnotherNumber)
 {
-    startAnalyser();
+    ASSERT_NO_FATAL_FAILURE (startAnalyser());
     std::vector<std::unique_ptr<DravenelRelayProcessor>> others;
     for (int i = 0; i < relayhub::entriesPerGroup; ++i)
     {
@@ -334,7 +331,7 @@ TEST_F (RelayEditorTest, TheNinthTrackOfARelayIsAskedToPickAnotherNumber)
         "status-3-group-full");
 }
 
-TEST_F (RelayEditorTest, LinksWithin2sOfAnAnalyserStartingAndShowsTheLitDotAndTheLoudness)
+TEST_F (RelayEditorTest, LinksAtTheFirstTickAfterAnAnalyserStartsAndShowsTheLitDotAndTheLoudness)
 {
     auto relay = makeRelay (1);
     play (*relay, 3.5);
@@ -342,13 +339,11 @@ TEST_F (RelayEditorTest, LinksWithin2sOfAnAnalyserStartingAndShowsTheLitDotAndTh
     editor.timerCallback();
     EXPECT_EQ (editor.status, (int) RelayLinkStatus::noAnalyser);
 
-    const auto started = startAnalyser();
-    while (editor.status != (int) RelayLinkStatus::linked && std::chrono::steady_clock::now() - started < 2s)
-    {
-        play (*relay, 0.05);
-        std::this_thread::sleep_for (20ms);
-        editor.timerCallback();
-    }
+    // The window adds no delay of its own to the hub's 2000 ms liveness rule: the first refresh
+    // after the analyser's first heartbeat shows the link.
+    ASSERT_NO_FATAL_FAILURE (startAnalyser());
+    play (*relay, 0.05);
+    editor.timerCallback();
     ASSERT_EQ (editor.status, (int) RelayLinkStatus::linked);
 
     checkWindow (*relay, RelayLinkStatus::linked, "LINKED TO HALVERNIX, RELAY 1", { "-6.0", HouseColours::gold, {} },
@@ -450,7 +445,7 @@ TEST_F (RelayEditorTest, SubtitleIsDrawnWholeOrNotAtAll)
 
 TEST_F (RelayEditorTest, TheWidgetsWriteTheNameAtEveryKeystrokeAndTheRelayNumber)
 {
-    startAnalyser();
+    ASSERT_NO_FATAL_FAILURE (startAnalyser());
     auto relay = makeRelay (2);
     play (*relay, 0.05);
     RelayEntry* old = nullptr;
