@@ -2,8 +2,9 @@
 
 #include <cstddef>
 
-/** Counts the allocations made through the global operator new by the calling thread while an
-    instance lives. The test program replaces operator new for this; nothing else is changed. */
+/** Counts the allocations made by the calling thread while an instance lives: through the global
+    operator new, and outside the sanitizer build also through malloc and its kin. The test
+    program replaces those functions for this; nothing else is changed. */
 class ScopedAllocationCounter
 {
 public:

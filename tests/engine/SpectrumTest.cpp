@@ -3,7 +3,6 @@
 #include "MeasureSupport.h"
 
 #include <complex>
-#include <cstdlib>
 #include <dlfcn.h>
 
 namespace
@@ -206,39 +205,14 @@ TEST (Spectrum, CopyRespectsTheDestinationSize)
     EXPECT_EQ (dest[4], -1.0f);
 }
 
-/** Whether the framework's FFT found libfftw3f: its FFTW engine keeps the library open for as
-    long as the transform lives, and no other engine loads it. */
-bool fftwIsLoaded()
-{
-    void* handle = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr)
-        dlclose (handle);
-    return handle != nullptr;
-}
-
-bool fftwIsInstalled()
-{
-    void* handle = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_LOCAL);
-    const bool usable = handle != nullptr && dlsym (handle, "fftwf_plan_dft_r2c_1d") != nullptr;
-    if (handle != nullptr)
-        dlclose (handle);
-    return usable;
-}
-
-// The spectrum runs on FFTW where libfftw3f is installed and on the framework's own engine where
-// it is not; the tests above hold for both (CTest runs them a second time with a stand-in
-// libfftw3f that exports nothing, so the framework falls back).
-TEST (Spectrum, TransformEngineIsFftwWhereInstalled)
+// FFTW would be faster, but it allocates inside every transform: the framework must not find
+// it. (Its engine would keep the library loaded for as long as the transform lives.)
+TEST (Spectrum, TransformRunsOnTheFrameworksOwnEngine)
 {
     const DravenelAudioProcessor p;
-    const char* expected = std::getenv ("HALVERNIX_EXPECT_FFT_ENGINE");
-    if (expected != nullptr && std::string (expected) == "builtin")
-    {
-        EXPECT_FALSE (fftwIsLoaded());
-    }
-    else
-    {
-        EXPECT_EQ (fftwIsLoaded(), fftwIsInstalled());
-    }
+    void* fftw = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ (fftw, nullptr);
+    if (fftw != nullptr)
+        dlclose (fftw);
 }
 } // namespace
