@@ -20,9 +20,10 @@ set(HALVERNIX_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=1
-    # dsp::FFT stays on its built-in engine. Its FFTW engine (JUCE_DSP_USE_SHARED_FFTW) is about
-    # four times faster, but FFTW allocates a work buffer inside every real transform, and the
-    # transforms run on the audio thread.
+    # dsp::FFT runs on FFTW (libfftw3f, loaded at run time) where it is installed, about four
+    # times faster than the built-in engine; without it the built-in engine is used. Only its
+    # out-of-place complex transform is used: FFTW allocates inside in-place real transforms.
+    JUCE_DSP_USE_SHARED_FFTW=1
     HALVERNIX_AUTO_MIXER=$<BOOL:${HALVERNIX_AUTO_MIXER}>)
 
 # Compiles the given sources of ours into a JUCE target, keeping them out of any unity group so

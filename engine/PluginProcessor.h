@@ -208,6 +208,8 @@ public:
     juce::Array<float> monoBuffer;
     int maxBlockSize = minChunkSize;
     std::array<float, 2 * fftSize> fftBuffer {};
+    /** The windowed frame as the transform's complex input (see spectrumframe). */
+    std::array<juce::dsp::Complex<float>, fftSize> fftInput {};
 
     // 9. Loudness state.
     juce::dsp::IIR::Filter<double> kStage1Left, kStage1Right, kStage2Left, kStage2Right;

@@ -13,7 +13,8 @@ constexpr int bins = fftSize / 2;
 
 /** Copies the 4096 samples of `ring` oldest first (the oldest at index `oldest`) into `work`
     (8192 floats), applies `window` and `fft`, and leaves |X[k]| for k = 0..2047 in work[0..2047].
+    `input` (4096 values) holds the windowed frame as the transform's complex input.
     [audio thread; allocates nothing] */
 void computeMagnitudes (const float* ring, int oldest, const juce::dsp::WindowingFunction<float>& window,
-    juce::dsp::FFT& fft, float* work) noexcept;
+    juce::dsp::FFT& fft, juce::dsp::Complex<float>* input, float* work) noexcept;
 } // namespace spectrumframe

@@ -134,6 +134,7 @@ public:
     int samplesSinceHop = 0;
     std::array<float, spectrumBins> smoothedSpectrum {};
     std::array<float, 2 * fftSize> fftBuffer {};
+    std::array<juce::dsp::Complex<float>, fftSize> fftInput {}; // the windowed frame, complex
     double sampleRate = 44100.0;
 
     // Short-term loudness (audio thread); the results are read by the editor. Stage 1 is the

@@ -3,6 +3,7 @@
 #include "MeasureSupport.h"
 
 #include <complex>
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace
@@ -114,9 +115,29 @@ TEST (Spectrum, MatchesADirectTransformOfTheWindowedMonoMix)
     EXPECT_LT (worst, 2.0e-5);
 }
 
-// Only the bins that are used are turned into magnitudes, as the double-precision root of the
-// widened squares; that must stay bit-identical to the framework's frequency-only transform.
-TEST (Spectrum, BitIdenticalToTheFrameworkFrequencyOnlyTransform)
+/** Whether the framework's FFT found libfftw3f: its FFTW engine keeps the library open for as
+    long as the transform lives, and no other engine loads it. */
+bool fftwIsLoaded()
+{
+    void* handle = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr)
+        dlclose (handle);
+    return handle != nullptr;
+}
+
+bool fftwIsInstalled()
+{
+    void* handle = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_LOCAL);
+    const bool usable = handle != nullptr && dlsym (handle, "fftwf_plan_dft_1d") != nullptr;
+    if (handle != nullptr)
+        dlclose (handle);
+    return usable;
+}
+
+// The framework's frequency-only transform of the same frame gives the same magnitudes: to the
+// bit on the framework's own engine (whose real transform is this complex one), and to float
+// rounding on FFTW, whose real and complex transforms round differently.
+TEST (Spectrum, EqualsTheFrameworkFrequencyOnlyTransform)
 {
     Analyser a (rate);
     a.processor.smoothing = 0.0f;
@@ -132,8 +153,19 @@ TEST (Spectrum, BitIdenticalToTheFrameworkFrequencyOnlyTransform)
     fft.performFrequencyOnlyForwardTransform (buffer.data(), false);
 
     const auto s = published (a.processor);
+    const bool onFftw = fftwIsLoaded();
     for (int k = 0; k < bins; ++k)
-        ASSERT_EQ (s[(size_t) k], buffer[(size_t) k] * (1.0f / 2048.0f)) << "bin " << k;
+    {
+        const float expected = buffer[(size_t) k] * (1.0f / 2048.0f);
+        if (onFftw)
+        {
+            ASSERT_NEAR (s[(size_t) k], expected, 2.0e-6f) << "bin " << k;
+        }
+        else
+        {
+            ASSERT_EQ (s[(size_t) k], expected) << "bin " << k;
+        }
+    }
 }
 
 TEST (Spectrum, SmoothingMovesEachFrameThirtyPercentOfTheWay)
@@ -205,14 +237,20 @@ TEST (Spectrum, CopyRespectsTheDestinationSize)
     EXPECT_EQ (dest[4], -1.0f);
 }
 
-// FFTW would be faster, but it allocates inside every transform: the framework must not find
-// it. (Its engine would keep the library loaded for as long as the transform lives.)
-TEST (Spectrum, TransformRunsOnTheFrameworksOwnEngine)
+// The spectrum runs on FFTW where libfftw3f is installed and on the framework's own engine where
+// it is not; the tests above hold for both (CTest runs them a second time with a stand-in
+// libfftw3f that exports nothing, so the framework falls back).
+TEST (Spectrum, TransformEngineIsFftwWhereInstalled)
 {
     const DravenelAudioProcessor p;
-    void* fftw = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_NOLOAD);
-    EXPECT_EQ (fftw, nullptr);
-    if (fftw != nullptr)
-        dlclose (fftw);
+    const char* expected = std::getenv ("HALVERNIX_EXPECT_FFT_ENGINE");
+    if (expected != nullptr && std::string (expected) == "builtin")
+    {
+        EXPECT_FALSE (fftwIsLoaded());
+    }
+    else
+    {
+        EXPECT_EQ (fftwIsLoaded(), fftwIsInstalled());
+    }
 }
 } // namespace
