@@ -3,6 +3,7 @@
 // values that are not numbers, the ramp), the smoothing hand-over and its link status.
 #include "relay/RelayProcessor.h"
 
+#include "AllocationCounter.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
@@ -401,5 +402,33 @@ TEST_F (Hub, RandomBytesInTheBlockNeverCrashOrReachTheAudioAsABadGain)
 
         wipe();
     }
+}
+
+// The audio thread never allocates: not when it claims and publishes its entry, not when a gain
+// from the hub ramps in, at any block size up to the prepared one.
+TEST_F (Hub, ProcessBlockNeverAllocates)
+{
+    auto relay = makeRelay (4, "Bass");
+    runSine (*relay, 48000); // warm: the entry is claimed and every path has run once
+    driveGains();
+    entryOf (*relay, 3)->gainDb = -6.0f;
+
+    juce::AudioBuffer<float> source (2, 512), audio (2, 512);
+    for (int i = 0; i < 512; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            source.setSample (ch, i, 0.5f * (float) std::sin (0.13 * i));
+
+    const ScopedAllocationCounter counter;
+    for (int blockSize : { 64, 512, 1 })
+        for (int done = 0; done < 48000; done += blockSize)
+        {
+            driveGains();
+            for (int ch = 0; ch < 2; ++ch)
+                audio.copyFrom (ch, 0, source, ch, 0, blockSize);
+            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, blockSize);
+            relay->processBlock (view, midi);
+        }
+    EXPECT_EQ (counter.allocations(), 0u);
+    EXPECT_NE (entryOf (*relay, 3), nullptr);
 }
 } // namespace
