@@ -6,6 +6,9 @@ set(HALVERNIX_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wconversi
 if(HALVERNIX_WERROR)
     list(APPEND HALVERNIX_WARNING_FLAGS -Werror)
 endif()
+# Not a warning, but wanted on the same sources: nothing of ours reads errno after a math call,
+# and without it a square root is one instruction that loops can vectorise.
+list(APPEND HALVERNIX_WARNING_FLAGS -fno-math-errno)
 add_library(halvernix_warnings INTERFACE)
 target_compile_options(halvernix_warnings INTERFACE ${HALVERNIX_WARNING_FLAGS})
 

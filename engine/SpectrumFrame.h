@@ -17,4 +17,13 @@ constexpr int bins = fftSize / 2;
     [audio thread; allocates nothing] */
 void computeMagnitudes (const float* ring, int oldest, const juce::dsp::WindowingFunction<float>& window,
     juce::dsp::FFT& fft, juce::dsp::Complex<float>* input, float* work) noexcept;
+
+/** Writes the 4096 values of `window` into `table`, so that a frame can be windowed while it is
+    copied out of the ring. */
+void readWindowTable (const juce::dsp::WindowingFunction<float>& window, float* table) noexcept;
+
+/** The same frame, bit for bit, with the window given as its table (from `readWindowTable`):
+    one pass copies, windows and fills `input`. [audio thread; allocates nothing] */
+void computeMagnitudes (const float* ring, int oldest, const float* windowTable, juce::dsp::FFT& fft,
+    juce::dsp::Complex<float>* input, float* work) noexcept;
 } // namespace spectrumframe

@@ -26,6 +26,40 @@ void setCoefficients (KWeightingBiquad& filter, const BiquadCoefficients& c) noe
     filter.a1 = (float) c.a1;
     filter.a2 = (float) c.a2;
 }
+
+// One filter stage of both channels in the lanes of one vector (left, right, two idle lanes):
+// per lane the same single-precision operations in the same order as
+// KWeightingBiquad::processSample, with half the instructions and the coefficients kept in
+// registers.
+using Lanes = float __attribute__ ((vector_size (16)));
+
+struct StereoBiquad
+{
+    Lanes b0, b1, b2, a1, a2, s1, s2;
+
+    StereoBiquad (const KWeightingBiquad& l, const KWeightingBiquad& r) noexcept
+        : b0 { l.b0, r.b0, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f },
+          a1 { l.a1, r.a1, 0.0f, 0.0f }, a2 { l.a2, r.a2, 0.0f, 0.0f }, s1 { l.s1, r.s1, 0.0f, 0.0f },
+          s2 { l.s2, r.s2, 0.0f, 0.0f }
+    {
+    }
+
+    Lanes processSample (Lanes x) noexcept
+    {
+        const Lanes y = x * b0 + s1;
+        s1 = x * b1 - y * a1 + s2;
+        s2 = x * b2 - y * a2;
+        return y;
+    }
+
+    void storeStates (KWeightingBiquad& l, KWeightingBiquad& r) const noexcept
+    {
+        l.s1 = s1[0];
+        l.s2 = s2[0];
+        r.s1 = s1[1];
+        r.s2 = s2[1];
+    }
+};
 } // namespace
 
 //==============================================================================
@@ -60,14 +94,14 @@ void DravenelRelayProcessor::pushSpectrumSamples (const juce::AudioBuffer<float>
     const float* right = buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0);
     const float a = hubSmoothing();
 
-    // The mono mix goes into the ring in runs that end at a hop or at the ring's end, so the
-    // copy is a plain vectorisable loop.
+    // The mono mix, (left + right) * 0.5, goes into the ring in runs that end at a hop or at the
+    // ring's end, so each run is two vector passes.
     for (int i = 0; i < numSamples;)
     {
         const int run = std::min ({ numSamples - i, spectrumHop - samplesSinceHop, fftSize - ringWritePos });
         float* ring = spectrumRing.data() + ringWritePos;
-        for (int k = 0; k < run; ++k)
-            ring[k] = (left[i + k] + right[i + k]) * 0.5f;
+        juce::FloatVectorOperations::add (ring, left + i, right + i, run);
+        juce::FloatVectorOperations::multiply (ring, 0.5f, run);
         i += run;
         ringWritePos = (ringWritePos + run) % fftSize;
         samplesSinceHop += run;
@@ -76,7 +110,8 @@ void DravenelRelayProcessor::pushSpectrumSamples (const juce::AudioBuffer<float>
         samplesSinceHop = 0;
 
         // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
-        spectrumframe::computeMagnitudes (spectrumRing.data(), ringWritePos, window, fft, fftInput.data(), fftBuffer.data());
+        spectrumframe::computeMagnitudes (
+            spectrumRing.data(), ringWritePos, windowTable.data(), fft, fftInput.data(), fftBuffer.data());
 
         for (size_t k = 0; k < (size_t) spectrumBins; ++k)
             smoothedSpectrum[k] = (fftBuffer[k] * magnitudeScale) * (1.0f - a) + a * smoothedSpectrum[k];
@@ -122,10 +157,7 @@ void DravenelRelayProcessor::measureLoudness (const juce::AudioBuffer<float>& bu
     if (buffer.getNumChannels() < 1 || numSamples < 1)
         return;
 
-    // Local copies keep the filter states and the open block in registers, and both channels'
-    // filters run in one loop, so the four recursions overlap instead of waiting on each other.
-    auto shelfL = kStage1Left, highPassL = kStage2Left;
-    auto shelfR = kStage1Right, highPassR = kStage2Right;
+    // Local copies keep the filter states and the open block in registers.
     float blockEnergy = currentBlockEnergy;
     int blockSamples = currentBlockSamples;
 
@@ -146,27 +178,29 @@ void DravenelRelayProcessor::measureLoudness (const juce::AudioBuffer<float>& bu
     if (buffer.getNumChannels() > 1)
     {
         const float* right = buffer.getReadPointer (1);
+        StereoBiquad shelf (kStage1Left, kStage1Right), highPass (kStage2Left, kStage2Right);
         run ([&] (int i)
             {
-                const float yL = highPassL.processSample (shelfL.processSample (left[i]));
-                const float yR = highPassR.processSample (shelfR.processSample (right[i]));
-                return yL * yL + yR * yR;
+                const Lanes y = highPass.processSample (shelf.processSample (Lanes { left[i], right[i], 0.0f, 0.0f }));
+                const Lanes squares = y * y;
+                return squares[0] + squares[1];
             });
+        shelf.storeStates (kStage1Left, kStage1Right);
+        highPass.storeStates (kStage2Left, kStage2Right);
     }
     else
     {
         // A mono track counts its one channel once (channel weights are 1).
+        auto shelf = kStage1Left, highPass = kStage2Left;
         run ([&] (int i)
             {
-                const float yL = highPassL.processSample (shelfL.processSample (left[i]));
-                return yL * yL;
+                const float y = highPass.processSample (shelf.processSample (left[i]));
+                return y * y;
             });
+        kStage1Left = shelf;
+        kStage2Left = highPass;
     }
 
-    kStage1Left = shelfL;
-    kStage2Left = highPassL;
-    kStage1Right = shelfR;
-    kStage2Right = highPassR;
     currentBlockEnergy = blockEnergy;
     currentBlockSamples = blockSamples;
 }

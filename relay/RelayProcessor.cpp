@@ -1,11 +1,14 @@
 #include "relay/RelayProcessor.h"
 
 #include "engine/BoundedTreeReader.h"
+#include "engine/SpectrumFrame.h"
 #include "engine/Utf8Text.h"
 #include "relay/RelayEditor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -13,17 +16,29 @@ namespace
 constexpr float badSampleLimit = 1.0e6f;
 constexpr int maxPublishedNameBytes = relayhub::nameBytes - 1;
 
-// True when any sample of the first two channels is a NaN, an infinity or beyond +-1e6.
+// True when any sample of the first two channels is a NaN, an infinity or beyond +-1e6. Compared
+// as the bits of |x|, which order like the values and put NaN and infinity above every finite
+// value, the test runs on whole vectors of samples; chunks of fixed length let it vectorise.
 bool hasBadSamples (const juce::AudioBuffer<float>& buffer) noexcept
 {
+    constexpr auto limitBits = (std::int32_t) std::bit_cast<std::uint32_t> (badSampleLimit);
+    const auto beyondLimit = [] (float x) noexcept
+    { return (std::int32_t) (std::bit_cast<std::uint32_t> (x) & 0x7FFFFFFFu) > limitBits; };
+
+    constexpr int chunk = 16;
+    const int numSamples = buffer.getNumSamples();
     const int channels = std::min (buffer.getNumChannels(), 2);
     for (int ch = 0; ch < channels; ++ch)
     {
         const float* x = buffer.getReadPointer (ch);
-        bool bad = false;
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            bad |= !(std::abs (x[i]) <= badSampleLimit);
-        if (bad)
+        std::int32_t bad = 0;
+        int i = 0;
+        for (; i + chunk <= numSamples; i += chunk)
+            for (int j = 0; j < chunk; ++j)
+                bad |= beyondLimit (x[i + j]);
+        for (; i < numSamples; ++i)
+            bad |= beyondLimit (x[i]);
+        if (bad != 0)
             return true;
     }
     return false;
@@ -42,6 +57,7 @@ DravenelRelayProcessor::DravenelRelayProcessor() : AudioProcessor (makeBusesProp
     // The FFT, the normalised Hann table, the zeroed spectrum state and the defaults come from
     // the member initialisers.
     instanceId = makeInstanceId (this);
+    spectrumframe::readWindowTable (window, windowTable.data());
 
     // Without the hub the Relay still passes audio and measures; prepareToPlay retries.
     hubLink.open();

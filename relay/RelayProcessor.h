@@ -129,12 +129,15 @@ public:
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann,
         true };
+    // Each array is a whole number of 4 KiB long and nothing lies between them, so that passes
+    // from one into another never stall a load on a recent store 4 KiB away.
+    std::array<float, fftSize> windowTable {}; // the window's values, read out once
     std::array<float, fftSize> spectrumRing {};
-    int ringWritePos = 0;
-    int samplesSinceHop = 0;
     std::array<float, spectrumBins> smoothedSpectrum {};
     std::array<float, 2 * fftSize> fftBuffer {};
     std::array<juce::dsp::Complex<float>, fftSize> fftInput {}; // the windowed frame, complex
+    int ringWritePos = 0;
+    int samplesSinceHop = 0;
     double sampleRate = 44100.0;
 
     // Short-term loudness (audio thread); the results are read by the editor. Stage 1 is the

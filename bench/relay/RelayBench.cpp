@@ -57,6 +57,38 @@ void relayProcessBlock (benchmark::State& state)
 }
 BENCHMARK (relayProcessBlock)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 
+// The 4096-point transform alone, as the spectrum frame runs it once every 1024 frames (the
+// out-of-place complex transform), beside the framework's in-place real transform, which FFTW
+// runs with an allocation inside: per transform and shared out over the 1024 frames of a hop.
+void transformAlone (benchmark::State& state)
+{
+    const bool realInPlace = state.range (0) != 0;
+    juce::dsp::FFT fft (DravenelRelayProcessor::fftOrder);
+    const auto noise = makeNoise (DravenelRelayProcessor::fftSize, 5);
+    std::vector<juce::dsp::Complex<float>> input (DravenelRelayProcessor::fftSize);
+    for (size_t m = 0; m < input.size(); ++m)
+        input[m] = { noise.getSample (0, (int) m), 0.0f };
+    std::vector<float> work (2 * DravenelRelayProcessor::fftSize);
+
+    for (auto _ : state)
+    {
+        if (realInPlace)
+        {
+            for (size_t m = 0; m < input.size(); ++m)
+                work[m] = input[m].real();
+            fft.performRealOnlyForwardTransform (work.data(), true);
+        }
+        else
+        {
+            fft.perform (input.data(), reinterpret_cast<juce::dsp::Complex<float>*> (work.data()), false);
+        }
+        benchmark::DoNotOptimize (work.data());
+    }
+    state.SetLabel (realInPlace ? "in-place real" : "out-of-place complex");
+    setFrameCounters (state, (double) state.iterations() * DravenelRelayProcessor::spectrumHop);
+}
+BENCHMARK (transformAlone)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
 // One analyser on the mix and 64 Relays, all on this thread as one host audio callback would run
 // them. The Relays' share is timed on its own and divided among them.
 void sixtyFourRelaysAndOneAnalyser (benchmark::State& state)

@@ -1,10 +1,12 @@
 // What the Relay measures: the 3 s short-term loudness after BS.1770 and the smoothed spectrum of
 // the mono mix, checked against the standard's values and closed-form maths.
+#include "engine/SpectrumFrame.h"
 #include "relay/RelayProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include <cmath>
 
@@ -184,5 +186,56 @@ TEST_F (Measuring, HopsFallEvery1024SamplesWhateverTheBlockSize)
     EXPECT_EQ (whole.ringWritePos, pieces.ringWritePos);
     EXPECT_EQ (whole.samplesSinceHop, 0);
     EXPECT_EQ (pieces.samplesSinceHop, 0);
+}
+
+// The Relay runs its filters two channels at a time and windows while it copies the ring out;
+// both must give exactly the bits of the plain recursion and of the shared frame.
+TEST_F (Measuring, FastPathsGiveTheBitsOfThePlainComputation)
+{
+    constexpr int blockSize = 100;
+    constexpr int numSamples = 25600; // ends on a hop, so the ring still holds the latest frame
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (11);
+
+    auto shelfL = relay.kStage1Left, highPassL = relay.kStage2Left;
+    auto shelfR = relay.kStage1Right, highPassR = relay.kStage2Right;
+    std::vector<float> energies;
+    float energy = 0.0f;
+    int inBlock = 0;
+
+    for (int done = 0; done < numSamples; done += blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float l = random.nextFloat() - 0.5f, r = 0.3f * (random.nextFloat() - 0.5f);
+            buffer.setSample (0, i, l);
+            buffer.setSample (1, i, r);
+            const float yL = highPassL.processSample (shelfL.processSample (l));
+            const float yR = highPassR.processSample (shelfR.processSample (r));
+            energy += yL * yL + yR * yR;
+            if (++inBlock == 4800)
+            {
+                energies.push_back (energy);
+                energy = 0.0f;
+                inBlock = 0;
+            }
+        }
+        relay.processBlock (buffer, midi);
+    }
+
+    ASSERT_EQ (energies.size(), 5u);
+    for (size_t b = 0; b < energies.size(); ++b)
+        EXPECT_EQ (relay.blockEnergies[b], energies[b]) << "block " << b;
+    EXPECT_EQ (relay.currentBlockEnergy, energy);
+    EXPECT_EQ (relay.kStage2Right.s1, highPassR.s1);
+
+    // The latest frame again, through the windowing function itself.
+    juce::dsp::FFT fft (spectrumframe::fftOrder);
+    std::vector<juce::dsp::Complex<float>> input (spectrumframe::fftSize);
+    std::vector<float> work (2 * spectrumframe::fftSize);
+    spectrumframe::computeMagnitudes (
+        relay.spectrumRing.data(), relay.ringWritePos, relay.window, fft, input.data(), work.data());
+    for (int k = 0; k < spectrumframe::bins; ++k)
+        ASSERT_EQ (relay.fftBuffer[(size_t) k], work[(size_t) k]) << "bin " << k;
 }
 } // namespace

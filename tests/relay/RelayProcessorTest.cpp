@@ -292,14 +292,22 @@ TEST_F (PreparedRelay, BadBlockPassesThroughButIsNotAnalysed)
         int channel;
         float value;
         bool analysed;
+        int position = 100;
     };
+    constexpr int blockSize = 500; // not a whole number of chunks
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        { "NaN in channel 0", 0, std::numeric_limits<float>::quiet_NaN(), false },
-        { "+inf in channel 1", 1, std::numeric_limits<float>::infinity(), false },
+        { "NaN in channel 0", 0, nan, false },
+        { "+inf in channel 1", 1, inf, false },
         { "above 1e6", 0, 1.5e6f, false },
         { "below -1e6", 1, -1.5e6f, false },
         { "exactly 1e6", 0, 1.0e6f, true },
-        { "NaN in channel 2 is not looked at", 2, std::numeric_limits<float>::quiet_NaN(), true },
+        { "exactly -1e6", 1, -1.0e6f, true },
+        { "NaN in channel 2 is not looked at", 2, nan, true },
+        // The last samples of a block are looked at on their own, past the last whole chunk.
+        { "the next float above 1e6, last sample", 0, std::nextafter (1.0e6f, inf), false, 499 },
+        { "-inf, last sample", 1, -inf, false, 499 },
+        { "negative NaN, last sample", 1, -nan, false, 499 },
     };
 
     for (const auto& c : cases)
@@ -308,22 +316,22 @@ TEST_F (PreparedRelay, BadBlockPassesThroughButIsNotAnalysed)
         DravenelRelayProcessor fresh;
         fresh.prepareToPlay (48000.0, 512);
 
-        auto buffer = noise (3, 512, 7);
-        buffer.setSample (c.channel, 100, c.value);
+        auto buffer = noise (3, blockSize, 7);
+        buffer.setSample (c.channel, c.position, c.value);
         const juce::AudioBuffer<float> original (buffer);
         fresh.processBlock (buffer, midi);
 
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_EQ (
-                std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), 512 * sizeof (float)),
+                std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), blockSize * sizeof (float)),
                 0);
-        EXPECT_EQ (fresh.samplesSinceHop, c.analysed ? 512 : 0);
-        EXPECT_EQ (fresh.currentBlockSamples, c.analysed ? 512 : 0);
+        EXPECT_EQ (fresh.samplesSinceHop, c.analysed ? blockSize : 0);
+        EXPECT_EQ (fresh.currentBlockSamples, c.analysed ? blockSize : 0);
 
         // The next clean block is analysed as usual.
         auto clean = noise (3, 512, 8);
         fresh.processBlock (clean, midi);
-        EXPECT_EQ (fresh.currentBlockSamples, c.analysed ? 1024 : 512);
+        EXPECT_EQ (fresh.currentBlockSamples, c.analysed ? blockSize + 512 : 512);
         EXPECT_TRUE (std::isfinite (fresh.smoothedSpectrum[10]));
     }
 }
