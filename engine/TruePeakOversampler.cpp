@@ -7,8 +7,8 @@
 
 void TruePeakOversampler::Stage::design (float transitionWidth, float stopBandDb)
 {
-    const auto coefficients
-        = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (transitionWidth, stopBandDb);
+    const auto coefficients = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (
+        transitionWidth, stopBandDb);
     const auto* fir = coefficients->getRawCoefficients();
     const auto length = (int) coefficients->getFilterOrder() + 1; // N, odd
     const int half = length / 2;                                  // N / 2 in the framework's code
@@ -42,7 +42,8 @@ void TruePeakOversampler::Stage::run (const float* history, int n, float* out) c
         {
             const __m128 tap = _mm_set1_ps (c[j]);
             a0 = _mm_add_ps (a0, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (lo + j), _mm_loadu_ps (hi - j)), tap));
-            a1 = _mm_add_ps (a1, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (lo + j + 4), _mm_loadu_ps (hi - j + 4)), tap));
+            a1 = _mm_add_ps (
+                a1, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (lo + j + 4), _mm_loadu_ps (hi - j + 4)), tap));
         }
         const __m128 centre = _mm_set1_ps (centreTap);
         const __m128 c0 = _mm_mul_ps (_mm_loadu_ps (history + t + centreOffset), centre);

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <unistd.h>
 #include <random>
+#include <unistd.h>
 
 namespace
 {
@@ -53,7 +53,8 @@ const juce::AudioBuffer<float>& programme()
 void setCounters (benchmark::State& state)
 {
     const auto processed = (double) state.iterations() * frames;
-    state.counters["per_frame"] = benchmark::Counter (processed, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"]
+        = benchmark::Counter (processed, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x_realtime"] = benchmark::Counter (processed / rate, benchmark::Counter::kIsRate);
 }
 
@@ -78,7 +79,12 @@ void processBlockBench (benchmark::State& state)
     }
     setCounters (state);
 }
-BENCHMARK (processBlockBench)->Name ("processBlock")->Arg (64)->Arg (512)->Arg (4096)->Unit (benchmark::kMillisecond);
+BENCHMARK (processBlockBench)
+    ->Name ("processBlock")
+    ->Arg (64)
+    ->Arg (512)
+    ->Arg (4096)
+    ->Unit (benchmark::kMillisecond);
 
 using Step = void (DravenelAudioProcessor::*) (const DravenelAudioProcessor::Chunk&) noexcept;
 
@@ -95,19 +101,22 @@ void stepBench (benchmark::State& state, Step step)
     {
         for (int start = 0; start + chunkSize <= frames; start += chunkSize)
         {
-            const DravenelAudioProcessor::Chunk chunk (audio.getArrayOfReadPointers(), 2, (size_t) start,
-                                                       (size_t) chunkSize);
+            const DravenelAudioProcessor::Chunk chunk (
+                audio.getArrayOfReadPointers(), 2, (size_t) start, (size_t) chunkSize);
             (processor.*step) (chunk);
         }
         benchmark::DoNotOptimize (processor.truePeakDbtp.load());
     }
     setCounters (state);
 }
-BENCHMARK_CAPTURE (stepBench, spectrum, &DravenelAudioProcessor::measureSpectrum)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (stepBench, spectrum, &DravenelAudioProcessor::measureSpectrum)
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (stepBench, stereo, &DravenelAudioProcessor::measureStereo)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (stepBench, levels, &DravenelAudioProcessor::measureLevels)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (stepBench, loudness, &DravenelAudioProcessor::measureLoudness)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (stepBench, truePeak, &DravenelAudioProcessor::measureTruePeak)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (stepBench, loudness, &DravenelAudioProcessor::measureLoudness)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (stepBench, truePeak, &DravenelAudioProcessor::measureTruePeak)
+    ->Unit (benchmark::kMillisecond);
 
 void loudnessAndTruePeakBench (benchmark::State& state)
 {
@@ -120,8 +129,8 @@ void loudnessAndTruePeakBench (benchmark::State& state)
     {
         for (int start = 0; start + chunkSize <= frames; start += chunkSize)
         {
-            const DravenelAudioProcessor::Chunk chunk (audio.getArrayOfReadPointers(), 2, (size_t) start,
-                                                       (size_t) chunkSize);
+            const DravenelAudioProcessor::Chunk chunk (
+                audio.getArrayOfReadPointers(), 2, (size_t) start, (size_t) chunkSize);
             processor.measureLoudness (chunk);
             processor.measureTruePeak (chunk);
         }
@@ -136,8 +145,8 @@ BENCHMARK (loudnessAndTruePeakBench)->Name ("stepBench/loudness+truePeak")->Unit
 void juceOversamplingBench (benchmark::State& state)
 {
     constexpr int chunkSize = 512;
-    juce::dsp::Oversampling<float> oversampling (2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                                 true, false);
+    juce::dsp::Oversampling<float> oversampling (
+        2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
     oversampling.initProcessing (chunkSize);
     const auto& audio = programme();
     float peak = 0.0f;
@@ -145,8 +154,8 @@ void juceOversamplingBench (benchmark::State& state)
     {
         for (int start = 0; start + chunkSize <= frames; start += chunkSize)
         {
-            const juce::dsp::AudioBlock<const float> chunk (audio.getArrayOfReadPointers(), 2, (size_t) start,
-                                                            (size_t) chunkSize);
+            const juce::dsp::AudioBlock<const float> chunk (
+                audio.getArrayOfReadPointers(), 2, (size_t) start, (size_t) chunkSize);
             const auto up = oversampling.processSamplesUp (chunk);
             for (size_t ch = 0; ch < 2; ++ch)
                 for (size_t i = 0; i < up.getNumSamples(); ++i)
@@ -156,7 +165,9 @@ void juceOversamplingBench (benchmark::State& state)
     }
     setCounters (state);
 }
-BENCHMARK (juceOversamplingBench)->Name ("oversampler/juce::dsp::Oversampling")->Unit (benchmark::kMillisecond);
+BENCHMARK (juceOversamplingBench)
+    ->Name ("oversampler/juce::dsp::Oversampling")
+    ->Unit (benchmark::kMillisecond);
 
 void truePeakOversamplerBench (benchmark::State& state)
 {
@@ -173,7 +184,9 @@ void truePeakOversamplerBench (benchmark::State& state)
     }
     setCounters (state);
 }
-BENCHMARK (truePeakOversamplerBench)->Name ("oversampler/TruePeakOversampler")->Unit (benchmark::kMillisecond);
+BENCHMARK (truePeakOversamplerBench)
+    ->Name ("oversampler/TruePeakOversampler")
+    ->Unit (benchmark::kMillisecond);
 
 /** libebur128 with the same results: momentary and short-term read every 100 ms (as the
     analyser publishes them), integrated, range and true peak read once per pass. Its histogram
@@ -184,8 +197,8 @@ void ebur128Bench (benchmark::State& state)
     const int blockSize = (int) state.range (0);
     const int histogram = state.range (1) != 0 ? EBUR128_MODE_HISTOGRAM : 0;
     auto* meter = ebur128_init (2, (unsigned long) rate,
-                                EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA
-                                    | EBUR128_MODE_TRUE_PEAK | histogram);
+        EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK
+            | histogram);
     const auto& audio = programme();
     std::vector<float> interleaved ((size_t) frames * 2);
     for (int i = 0; i < frames; ++i)

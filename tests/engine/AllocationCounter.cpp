@@ -2,8 +2,8 @@
 // run on its thread allocates. Counting is per thread and only while a counter is alive.
 //
 // Outside the sanitizer build the C allocation functions are replaced too, so that C libraries
-// (FFTW's transforms allocate, for one) and the framework's heap blocks, which call malloc directly, are counted as well. The
-// sanitizers bring allocators of their own; there only operator new is counted.
+// (FFTW's transforms allocate, for one) and the framework's heap blocks, which call malloc directly, are
+// counted as well. The sanitizers bring allocators of their own; there only operator new is counted.
 #include "AllocationCounter.h"
 
 #include <algorithm>
@@ -15,12 +15,12 @@
 #define HALVERNIX_COUNT_C_ALLOCATIONS 1
 extern "C"
 {
-// glibc's own allocator, under the names it exports for replacements like this one.
-void* __libc_malloc (std::size_t) noexcept;
-void* __libc_calloc (std::size_t, std::size_t) noexcept;
-void* __libc_realloc (void*, std::size_t) noexcept;
-void* __libc_memalign (std::size_t, std::size_t) noexcept;
-void __libc_free (void*) noexcept;
+    // glibc's own allocator, under the names it exports for replacements like this one.
+    void* __libc_malloc (std::size_t) noexcept;
+    void* __libc_calloc (std::size_t, std::size_t) noexcept;
+    void* __libc_realloc (void*, std::size_t) noexcept;
+    void* __libc_memalign (std::size_t, std::size_t) noexcept;
+    void __libc_free (void*) noexcept;
 }
 #endif
 
@@ -202,46 +202,46 @@ void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexce
 #if HALVERNIX_COUNT_C_ALLOCATIONS
 extern "C"
 {
-void* malloc (std::size_t size) noexcept
-{
-    note (size);
-    return __libc_malloc (size);
-}
-void* calloc (std::size_t count, std::size_t size) noexcept
-{
-    note (count * size);
-    return __libc_calloc (count, size);
-}
-void* realloc (void* p, std::size_t size) noexcept
-{
-    note (size);
-    return __libc_realloc (p, size);
-}
-void free (void* p) noexcept
-{
-    __libc_free (p);
-}
-void* memalign (std::size_t alignment, std::size_t size) noexcept
-{
-    note (size);
-    return __libc_memalign (alignment, size);
-}
-void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
-{
-    note (size);
-    return __libc_memalign (alignment, size);
-}
-int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
-{
-    // An alignment must be a power of two and a multiple of the pointer size.
-    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    note (size);
-    void* p = __libc_memalign (alignment, size);
-    if (p == nullptr)
-        return ENOMEM;
-    *result = p;
-    return 0;
-}
+    void* malloc (std::size_t size) noexcept
+    {
+        note (size);
+        return __libc_malloc (size);
+    }
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        note (count * size);
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        note (size);
+        return __libc_realloc (p, size);
+    }
+    void free (void* p) noexcept
+    {
+        __libc_free (p);
+    }
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        note (size);
+        return __libc_memalign (alignment, size);
+    }
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        note (size);
+        return __libc_memalign (alignment, size);
+    }
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        // An alignment must be a power of two and a multiple of the pointer size.
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        note (size);
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
 }
 #endif

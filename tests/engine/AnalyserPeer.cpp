@@ -36,7 +36,7 @@ int main (int argc, char** argv)
         processor.processBlock (buffer, midi);
         if (tick % 3 == 0)
             processor.syncHub();
-        if (processor.hubOwner && ! reportedOwner)
+        if (processor.hubOwner && !reportedOwner)
         {
             std::printf ("owner\n");
             std::fflush (stdout);

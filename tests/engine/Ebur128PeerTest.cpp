@@ -49,11 +49,11 @@ std::pair<Measured, Measured> measureBoth (double rate, const Signal& signal)
 {
     const int channels = signal.getNumChannels();
     const int block = (int) std::lround (rate * 0.1);
-    Analyser ours (rate, block, channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    Analyser ours (
+        rate, block, channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
 
     auto* peer = ebur128_init ((unsigned) channels, (unsigned long) rate,
-                               EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA
-                                   | EBUR128_MODE_TRUE_PEAK);
+        EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
     Measured a { -120, 0, -120, -120, -120 }, b { -120, 0, -120, -120, -120 };
     std::vector<float> interleaved ((size_t) (block * channels));
     int blocks = 0;
@@ -125,7 +125,8 @@ Signal bursts (double rate, int channels, unsigned seed)
     const double levels[] = { -30, -18, -25, -12, -40, -22, -16, -28 };
     Signal s (channels, 0);
     for (size_t i = 0; i < std::size (levels); ++i)
-        s = concat ({ s, programmeNoise (rate, 2.5, levels[i], channels, seed + (unsigned) i), silence (rate, 0.5, channels) });
+        s = concat ({ s, programmeNoise (rate, 2.5, levels[i], channels, seed + (unsigned) i),
+            silence (rate, 0.5, channels) });
     return s;
 }
 
@@ -150,13 +151,18 @@ TEST (Ebur128Peer, ProgrammeLikeSignalsAgree)
     const Case cases[] = {
         { "stereo noise bursts at changing levels", [] (double r) { return bursts (r, 2, 10); } },
         { "mono noise bursts", [] (double r) { return bursts (r, 1, 20); } },
-        { "stepped sine", [] (double r)
-          { return steppedSine (r, { { 5, -30 }, { 5, -20 }, { 5, -26 }, { 5, -14 }, { 5, -35 }, { 5, -9 } }, 2, 1234.5); } },
-        { "programme with a long silence", [] (double r)
-          {
-              return concat ({ programmeNoise (r, 12, -20, 2, 30), silence (r, 10), programmeNoise (r, 8, -26, 2, 31),
-                               steppedSine (r, { { 4, -18 } }) });
-          } },
+        { "stepped sine",
+            [] (double r)
+            {
+                return steppedSine (
+                    r, { { 5, -30 }, { 5, -20 }, { 5, -26 }, { 5, -14 }, { 5, -35 }, { 5, -9 } }, 2, 1234.5);
+            } },
+        { "programme with a long silence",
+            [] (double r)
+            {
+                return concat ({ programmeNoise (r, 12, -20, 2, 30), silence (r, 10),
+                    programmeNoise (r, 8, -26, 2, 31), steppedSine (r, { { 4, -18 } }) });
+            } },
     };
 
     for (double rate : { 48000.0, 44100.0 })

@@ -27,7 +27,8 @@ std::chrono::milliseconds timeUntilOwner (DravenelAudioProcessor& analyser, std:
     {
         analyser.syncHub();
         if (analyser.hubOwner)
-            return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+            return std::chrono::duration_cast<std::chrono::milliseconds> (
+                std::chrono::steady_clock::now() - start);
         std::this_thread::sleep_for (50ms);
     }
     return -1ms;

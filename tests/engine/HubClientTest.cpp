@@ -92,8 +92,7 @@ TEST_F (HubClient, SmoothingCodeForTheRelays)
         float smoothing, expectedCode;
     };
     const Case cases[] = { { 0.95f, 1.95f }, { std::numeric_limits<float>::quiet_NaN(), 1.7f },
-                           { -1.0f, 1.0f },  { 5.0f, 1.99f },
-                           { 0.0f, 1.0f },   { 0.7f, 1.7f } };
+        { -1.0f, 1.0f }, { 5.0f, 1.99f }, { 0.0f, 1.0f }, { 0.7f, 1.7f } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.smoothing);
@@ -226,7 +225,7 @@ TEST_F (HubClient, GainWritesAreLimitedAndNeedOwnership)
         float requested, stored;
     };
     for (const auto c : { Case { 20.0f, 12.0f }, Case { -15.0f, -12.0f }, Case { 6.5f, 6.5f },
-                          Case { std::numeric_limits<float>::infinity(), 12.0f } })
+             Case { std::numeric_limits<float>::infinity(), 12.0f } })
     {
         SCOPED_TRACE (c.requested);
         analyser.setRelayGain (2, 4242, c.requested);
@@ -391,7 +390,8 @@ TEST_F (HubClient, RandomBlockContentsNeverCrash)
         const auto tracks = analyser.snapshotRelayTracks (99);
         for (const auto& t : tracks)
             ASSERT_TRUE (juce::CharPointer_UTF8::isValidString (t.name.toRawUTF8(), 1000));
-        analyser.setRelayGain ((int) (random() % 10) - 1, (int) random(), std::bit_cast<float> ((std::uint32_t) random()));
+        analyser.setRelayGain (
+            (int) (random() % 10) - 1, (int) random(), std::bit_cast<float> ((std::uint32_t) random()));
         analyser.clearRelayGains ((int) (random() % 10) - 1);
         const float code = block->header.smoothingCode;
         ASSERT_TRUE (code >= 1.0f && code <= 1.99f) << code;

@@ -71,10 +71,14 @@ TEST (AnalyserBuses, LayoutRule)
         { "empty main input", AudioChannelSet::disabled(), AudioChannelSet::disabled(), {}, false },
         { "5.1 / 5.1", AudioChannelSet::create5point1(), AudioChannelSet::create5point1(), {}, true },
         { "5.1 in, stereo out", AudioChannelSet::create5point1(), AudioChannelSet::stereo(), {}, false },
-        { "mono side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(), AudioChannelSet::mono(), true },
-        { "stereo side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(), AudioChannelSet::stereo(), true },
-        { "5.1 side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(), AudioChannelSet::create5point1(), false },
-        { "LCR side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(), AudioChannelSet::createLCR(), false },
+        { "mono side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(), AudioChannelSet::mono(),
+            true },
+        { "stereo side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(),
+            AudioChannelSet::stereo(), true },
+        { "5.1 side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(),
+            AudioChannelSet::create5point1(), false },
+        { "LCR side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(),
+            AudioChannelSet::createLCR(), false },
     };
 
     DravenelAudioProcessor processor;
@@ -149,7 +153,7 @@ TEST_F (PreparedProcessor, CutsLongBlocksIntoChunksAndSkipsOnlyTheBadOne)
         std::int64_t analysed;
     };
     for (const auto c : { Case { -1, 1000 }, Case { 0, 744 }, Case { 255, 744 }, Case { 256, 744 },
-                          Case { 700, 744 }, Case { 768, 768 }, Case { 999, 768 } })
+             Case { 700, 744 }, Case { 768, 768 }, Case { 999, 768 } })
     {
         SCOPED_TRACE (c.badIndex);
         processor.silentSamples = longSilence;
@@ -206,7 +210,8 @@ TEST_F (PreparedProcessor, PassesAudioThroughUnchanged)
     const juce::AudioBuffer<float> input (buffer);
     run (buffer);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        EXPECT_EQ (std::memcmp (buffer.getReadPointer (ch), input.getReadPointer (ch), 1000 * sizeof (float)), 0);
+        EXPECT_EQ (
+            std::memcmp (buffer.getReadPointer (ch), input.getReadPointer (ch), 1000 * sizeof (float)), 0);
 }
 
 TEST_F (PreparedProcessor, SideChainsAreNeverRead)

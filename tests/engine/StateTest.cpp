@@ -179,59 +179,68 @@ TEST (AnalyserState, LoadRules)
         std::function<void (const DravenelAudioProcessor&)> check;
     };
     const Case cases[] = {
-        { "only theme 9: clamped, assist off, nothing else",
-          { { "theme", 9 } },
-          [] (const auto& p)
-          {
-              EXPECT_EQ (p.theme.load(), 7);
-              EXPECT_FALSE (p.cbAssist.load());
-              EXPECT_EQ (p.smoothing.load(), 0.7f);
-              EXPECT_EQ (p.selectedRelay.load(), 0);
-              EXPECT_EQ (p.spectrumTilt.load(), 4.5f);
-              EXPECT_EQ (p.mainName, "Main");
-              EXPECT_EQ (p.relayNames[3], "Relay 4");
-          } },
+        { "only theme 9: clamped, assist off, nothing else", { { "theme", 9 } },
+            [] (const auto& p)
+            {
+                EXPECT_EQ (p.theme.load(), 7);
+                EXPECT_FALSE (p.cbAssist.load());
+                EXPECT_EQ (p.smoothing.load(), 0.7f);
+                EXPECT_EQ (p.selectedRelay.load(), 0);
+                EXPECT_EQ (p.spectrumTilt.load(), 4.5f);
+                EXPECT_EQ (p.mainName, "Main");
+                EXPECT_EQ (p.relayNames[3], "Relay 4");
+            } },
         { "smoothing 0.99", { { "smoothing", 0.99 }, { "cbAssist", true } },
-          [] (const auto& p)
-          {
-              EXPECT_EQ (p.smoothing.load(), 0.95f);
-              EXPECT_TRUE (p.cbAssist.load());
-          } },
-        { "smoothing -1", { { "smoothing", -1.0 } }, [] (const auto& p) { EXPECT_EQ (p.smoothing.load(), 0.0f); } },
-        { "selectedRelay 12", { { "selectedRelay", 12 } }, [] (const auto& p) { EXPECT_EQ (p.selectedRelay.load(), 7); } },
-        { "selectedRelay -4.7", { { "selectedRelay", -4.7 } }, [] (const auto& p) { EXPECT_EQ (p.selectedRelay.load(), 0); } },
-        { "selectedRelay 1e300", { { "selectedRelay", 1.0e300 } }, [] (const auto& p) { EXPECT_EQ (p.selectedRelay.load(), 7); } },
-        { "labelStyle -3", { { "labelStyle", -3 } }, [] (const auto& p) { EXPECT_EQ (p.labelStyle.load(), 0); } },
+            [] (const auto& p)
+            {
+                EXPECT_EQ (p.smoothing.load(), 0.95f);
+                EXPECT_TRUE (p.cbAssist.load());
+            } },
+        { "smoothing -1", { { "smoothing", -1.0 } },
+            [] (const auto& p) { EXPECT_EQ (p.smoothing.load(), 0.0f); } },
+        { "selectedRelay 12", { { "selectedRelay", 12 } },
+            [] (const auto& p) { EXPECT_EQ (p.selectedRelay.load(), 7); } },
+        { "selectedRelay -4.7", { { "selectedRelay", -4.7 } },
+            [] (const auto& p) { EXPECT_EQ (p.selectedRelay.load(), 0); } },
+        { "selectedRelay 1e300", { { "selectedRelay", 1.0e300 } },
+            [] (const auto& p) { EXPECT_EQ (p.selectedRelay.load(), 7); } },
+        { "labelStyle -3", { { "labelStyle", -3 } },
+            [] (const auto& p) { EXPECT_EQ (p.labelStyle.load(), 0); } },
         { "selectedGenre as the string \"2\"", { { "selectedGenre", "2" } },
-          [] (const auto& p) { EXPECT_EQ (p.selectedGenre.load(), 2); } },
-        { "selectedGenre 5", { { "selectedGenre", 5 } }, [] (const auto& p) { EXPECT_EQ (p.selectedGenre.load(), 2); } },
+            [] (const auto& p) { EXPECT_EQ (p.selectedGenre.load(), 2); } },
+        { "selectedGenre 5", { { "selectedGenre", 5 } },
+            [] (const auto& p) { EXPECT_EQ (p.selectedGenre.load(), 2); } },
         { "autoMix true", { { "autoMix", true } },
-          [] (const auto& p) { EXPECT_EQ (p.autoMix.load(), autoMixerEnabled); } },
-        { "floats not clamped", { { "spectrumTilt", -40.0 }, { "spectrumCalib", 99.5 }, { "clashThresh", "-30.25" } },
-          [] (const auto& p)
-          {
-              EXPECT_EQ (p.spectrumTilt.load(), -40.0f);
-              EXPECT_EQ (p.spectrumCalib.load(), 99.5f);
-              EXPECT_EQ (p.clashThresh.load(), -30.25f);
-          } },
+            [] (const auto& p) { EXPECT_EQ (p.autoMix.load(), autoMixerEnabled); } },
+        { "floats not clamped",
+            { { "spectrumTilt", -40.0 }, { "spectrumCalib", 99.5 }, { "clashThresh", "-30.25" } },
+            [] (const auto& p)
+            {
+                EXPECT_EQ (p.spectrumTilt.load(), -40.0f);
+                EXPECT_EQ (p.spectrumCalib.load(), 99.5f);
+                EXPECT_EQ (p.clashThresh.load(), -30.25f);
+            } },
         { "non-finite numbers leave their fields",
-          { { "smoothing", nan }, { "spectrumTilt", inf }, { "spectrumCalib", -inf }, { "clashThresh", 1.0e300 } },
-          [] (const auto& p)
-          {
-              EXPECT_EQ (p.smoothing.load(), 0.7f);
-              EXPECT_EQ (p.spectrumTilt.load(), 4.5f);
-              EXPECT_EQ (p.spectrumCalib.load(), 0.0f);
-              EXPECT_EQ (p.clashThresh.load(), -12.0f);
-          } },
-        { "booleans and names", { { "singleHud", 1 }, { "mainCurve", "true" }, { "autoMixAck", 0.0 }, { "relay4", 42 }, { "mainName", "" } },
-          [] (const auto& p)
-          {
-              EXPECT_TRUE (p.singleHud.load());
-              EXPECT_TRUE (p.mainCurve.load());
-              EXPECT_FALSE (p.autoMixAck.load());
-              EXPECT_EQ (p.relayNames[4], "42");
-              EXPECT_EQ (p.mainName, "");
-          } },
+            { { "smoothing", nan }, { "spectrumTilt", inf }, { "spectrumCalib", -inf },
+                { "clashThresh", 1.0e300 } },
+            [] (const auto& p)
+            {
+                EXPECT_EQ (p.smoothing.load(), 0.7f);
+                EXPECT_EQ (p.spectrumTilt.load(), 4.5f);
+                EXPECT_EQ (p.spectrumCalib.load(), 0.0f);
+                EXPECT_EQ (p.clashThresh.load(), -12.0f);
+            } },
+        { "booleans and names",
+            { { "singleHud", 1 }, { "mainCurve", "true" }, { "autoMixAck", 0.0 }, { "relay4", 42 },
+                { "mainName", "" } },
+            [] (const auto& p)
+            {
+                EXPECT_TRUE (p.singleHud.load());
+                EXPECT_TRUE (p.mainCurve.load());
+                EXPECT_FALSE (p.autoMixAck.load());
+                EXPECT_EQ (p.relayNames[4], "42");
+                EXPECT_EQ (p.mainName, "");
+            } },
     };
 
     for (const auto& c : cases)
@@ -250,7 +259,9 @@ TEST (AnalyserState, ForeignTypeNameIsAppliedInFull)
 {
     DravenelAudioProcessor p;
     juce::ValueTree tree ("SomethingElse");
-    tree.setProperty ("theme", 3, nullptr).setProperty ("cbAssist", true, nullptr).setProperty ("relay0", "Vox", nullptr);
+    tree.setProperty ("theme", 3, nullptr)
+        .setProperty ("cbAssist", true, nullptr)
+        .setProperty ("relay0", "Vox", nullptr);
     restore (p, tree);
     EXPECT_EQ (p.theme.load(), 3);
     EXPECT_EQ (p.relayNames[0], "Vox");
@@ -283,15 +294,18 @@ TEST (AnalyserState, CutOffBlockAppliesWhatCameBeforeTheCut)
         bool themeRestored, assistRestored, smoothingRestored;
     };
     for (const auto c : { Cut { "theme", true, false, false }, Cut { "cbAssist", true, true, false },
-                          Cut { "smoothing", true, true, true } })
+             Cut { "smoothing", true, true, true } })
     {
         SCOPED_TRACE (c.afterKey);
         // The end of the key's value: after its name come the value's size, marker and payload.
-        const auto* key = std::search (data, data + block.getSize(), c.afterKey, c.afterKey + std::strlen (c.afterKey) + 1);
+        const auto* key = std::search (
+            data, data + block.getSize(), c.afterKey, c.afterKey + std::strlen (c.afterKey) + 1);
         ASSERT_NE (key, data + block.getSize());
-        juce::MemoryInputStream in (key + std::strlen (c.afterKey) + 1, (size_t) (data + block.getSize() - key), false);
+        juce::MemoryInputStream in (
+            key + std::strlen (c.afterKey) + 1, (size_t) (data + block.getSize() - key), false);
         juce::var::readFromStream (in);
-        const auto cut = (int) (key - data + (std::ptrdiff_t) std::strlen (c.afterKey) + 1 + (std::ptrdiff_t) in.getPosition());
+        const auto cut = (int) (key - data + (std::ptrdiff_t) std::strlen (c.afterKey) + 1
+            + (std::ptrdiff_t) in.getPosition());
 
         DravenelAudioProcessor p;
         p.smoothing = 0.3f;
@@ -349,10 +363,18 @@ TEST (AnalyserState, CorruptBytesNeverCrash)
             const auto at = random() % bytes.size();
             switch (random() % 4)
             {
-                case 0: bytes[at] = (std::uint8_t) random(); break;
-                case 1: bytes[at] = (std::uint8_t) (1 + random() % 4); break; // a size byte
-                case 2: bytes[at] = 0xff; break;
-                default: bytes.resize (at + 1); break;
+                case 0:
+                    bytes[at] = (std::uint8_t) random();
+                    break;
+                case 1:
+                    bytes[at] = (std::uint8_t) (1 + random() % 4);
+                    break; // a size byte
+                case 2:
+                    bytes[at] = 0xff;
+                    break;
+                default:
+                    bytes.resize (at + 1);
+                    break;
             }
         }
         load (bytes);
@@ -396,37 +418,45 @@ TEST (BoundedTreeReader, CountsBeyondTheDataCostNothing)
         int properties;
     };
     std::vector<Case> cases;
-    cases.push_back ({ "property count 2^31 - 1", runaway ([&] (Encoder& e)
-                                                          {
-                                                              maxCount (e);
-                                                              e.string ("theme");
-                                                              e.intValue (4);
-                                                          }),
-                       1 });
-    cases.push_back ({ "child count 2^31 - 1", runaway ([&] (Encoder& e)
-                                                       {
-                                                           e.compressedInt (0);
-                                                           maxCount (e);
-                                                       }),
-                       0 });
-    cases.push_back ({ "binary of 2 GB", runaway ([&] (Encoder& e)
-                                                 {
-                                                     e.compressedInt (1);
-                                                     e.string ("blob");
-                                                     maxCount (e);
-                                                     e.bytes.push_back (8);
-                                                     e.bytes.insert (e.bytes.end(), 10, 0x55);
-                                                 }),
-                       1 });
-    cases.push_back ({ "array of 2^31 - 1 elements", runaway ([&] (Encoder& e)
-                                                             {
-                                                                 e.compressedInt (1);
-                                                                 e.string ("list");
-                                                                 e.compressedInt (20);
-                                                                 e.bytes.push_back (7);
-                                                                 maxCount (e);
-                                                             }),
-                       1 });
+    cases.push_back ({ "property count 2^31 - 1",
+        runaway (
+            [&] (Encoder& e)
+            {
+                maxCount (e);
+                e.string ("theme");
+                e.intValue (4);
+            }),
+        1 });
+    cases.push_back ({ "child count 2^31 - 1",
+        runaway (
+            [&] (Encoder& e)
+            {
+                e.compressedInt (0);
+                maxCount (e);
+            }),
+        0 });
+    cases.push_back ({ "binary of 2 GB",
+        runaway (
+            [&] (Encoder& e)
+            {
+                e.compressedInt (1);
+                e.string ("blob");
+                maxCount (e);
+                e.bytes.push_back (8);
+                e.bytes.insert (e.bytes.end(), 10, 0x55);
+            }),
+        1 });
+    cases.push_back ({ "array of 2^31 - 1 elements",
+        runaway (
+            [&] (Encoder& e)
+            {
+                e.compressedInt (1);
+                e.string ("list");
+                e.compressedInt (20);
+                e.bytes.push_back (7);
+                maxCount (e);
+            }),
+        1 });
     {
         Encoder deep;
         for (int level = 0; level < 200000; ++level)
@@ -461,7 +491,9 @@ juce::MemoryBlock written (const juce::ValueTree& tree)
 TEST (BoundedTreeReader, SameTreeAsTheFrameworkOnWellFormedData)
 {
     juce::ValueTree tree ("Root");
-    tree.setProperty ("int", 7, nullptr).setProperty ("text", "hello", nullptr).setProperty ("x", 1.5, nullptr);
+    tree.setProperty ("int", 7, nullptr)
+        .setProperty ("text", "hello", nullptr)
+        .setProperty ("x", 1.5, nullptr);
     tree.setProperty ("bin", juce::var (juce::MemoryBlock ("abc", 3)), nullptr);
     juce::ValueTree child ("Child");
     child.setProperty ("big", (juce::int64) 1 << 40, nullptr);

@@ -46,7 +46,7 @@ TEST (StereoField, EdgeCases)
         { "left only", withChannels (tone, quiet), { 1.0f, -1.0f, 0.0f }, 1.0e-6f },
         { "right only", withChannels (quiet, tone), { 1.0f, 1.0f, 0.0f }, 1.0e-6f },
         { "independent noises", withChannels (noise (rate, 2.0, 0.2, 1, 1), noise (rate, 2.0, 0.2, 1, 2)),
-          { 1.0f, 0.0f, 0.0f }, 0.05f },
+            { 1.0f, 0.0f, 0.0f }, 0.05f },
     };
     for (const auto& c : cases)
     {

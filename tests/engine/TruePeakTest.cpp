@@ -6,7 +6,8 @@ namespace
 {
 using namespace measure;
 
-float truePeakOf (double rate, const Signal& s, const juce::AudioChannelSet& layout = juce::AudioChannelSet::stereo())
+float truePeakOf (
+    double rate, const Signal& s, const juce::AudioChannelSet& layout = juce::AudioChannelSet::stereo())
 {
     Analyser a (rate, 512, layout);
     a.feed (s);
@@ -52,7 +53,8 @@ TEST (TruePeak, EbuTech3341Cases)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto tp = truePeakOf (rate, faded (sine (rate, 1.0, c.frequency, dbToGain (c.peakDb), 2, c.phase), rate));
+        const auto tp
+            = truePeakOf (rate, faded (sine (rate, 1.0, c.frequency, dbToGain (c.peakDb), 2, c.phase), rate));
         EXPECT_LE (tp, c.expected + 0.2);
         EXPECT_GE (tp, c.expected - 0.4);
     }
@@ -63,7 +65,8 @@ TEST (TruePeak, SilenceAndMono)
     EXPECT_EQ (truePeakOf (48000.0, silence (48000.0, 1.0)), -120.0f);
 
     // A mono input is its one channel, copied to both oversampler channels.
-    const auto tone = faded (sine (44100.0, 1.0, 44100.0 / 4, 1.0, 1, juce::MathConstants<double>::pi / 4), 44100.0);
+    const auto tone
+        = faded (sine (44100.0, 1.0, 44100.0 / 4, 1.0, 1, juce::MathConstants<double>::pi / 4), 44100.0);
     EXPECT_NEAR (truePeakOf (44100.0, tone, juce::AudioChannelSet::mono()), 0.0f, 0.2f);
 }
 
@@ -94,8 +97,8 @@ TEST (TruePeak, HoldsTheHighestPeakUntilReset)
 TEST (TruePeakOversampler, EqualsTheFrameworkOversampler)
 {
     constexpr int maxChunk = 1024;
-    juce::dsp::Oversampling<float> reference (2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                              true, false);
+    juce::dsp::Oversampling<float> reference (
+        2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
     reference.initProcessing (maxChunk);
     TruePeakOversampler ours (maxChunk);
 
@@ -107,7 +110,7 @@ TEST (TruePeakOversampler, EqualsTheFrameworkOversampler)
         clicks.setSample (1, i + 3, -0.7f);
     }
     const auto signal = concat ({ noise (48000.0, 0.5, 0.3, 2, 21), sine (48000.0, 0.3, 11025.0, 0.9, 2, 0.3),
-                                  sine (48000.0, 0.3, 997.0, 1.0, 2), clicks, noise (48000.0, 0.2, 1.0e3, 2, 22) });
+        sine (48000.0, 0.3, 997.0, 1.0, 2), clicks, noise (48000.0, 0.2, 1.0e3, 2, 22) });
 
     std::vector<float> out (4 * maxChunk);
     const int lengths[] = { 1, 7, 8, 9, 256, 1024, 3, 513, 100, 15, 16, 17, 1000 };
@@ -115,7 +118,8 @@ TEST (TruePeakOversampler, EqualsTheFrameworkOversampler)
     while (start < signal.getNumSamples())
     {
         const int n = std::min (lengths[which++ % std::size (lengths)], signal.getNumSamples() - start);
-        const juce::dsp::AudioBlock<const float> chunk (signal.getArrayOfReadPointers(), 2, (size_t) start, (size_t) n);
+        const juce::dsp::AudioBlock<const float> chunk (
+            signal.getArrayOfReadPointers(), 2, (size_t) start, (size_t) n);
         const auto expected = reference.processSamplesUp (chunk);
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -123,7 +127,8 @@ TEST (TruePeakOversampler, EqualsTheFrameworkOversampler)
             const float peak = ours.process (ch, signal.getReadPointer (ch, start), n, out.data());
             for (int i = 0; i < 4 * n; ++i)
             {
-                ASSERT_EQ (out[(size_t) i], expected.getSample (ch, i)) << "sample " << start << " + " << i / 4.0;
+                ASSERT_EQ (out[(size_t) i], expected.getSample (ch, i))
+                    << "sample " << start << " + " << i / 4.0;
                 expectedPeak = std::max (expectedPeak, std::abs (expected.getSample (ch, i)));
             }
             ASSERT_EQ (peak, expectedPeak);

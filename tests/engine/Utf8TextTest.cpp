@@ -18,8 +18,13 @@ TEST (Utf8Text, KeepsWellFormedAndReplacesMalformedBytes)
     };
     const Case cases[] = {
         { "ascii", "Kick", "Kick" },
-        { "two-, three-, four-byte", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8" },
-        { "lone continuation byte", "a\x80" "b", "a\xef\xbf\xbd" "b" },
+        { "two-, three-, four-byte", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8",
+            "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8" },
+        { "lone continuation byte",
+            "a\x80"
+            "b",
+            "a\xef\xbf\xbd"
+            "b" },
         { "cut-off sequence at the end", "ab\xe2\x82", "ab\xef\xbf\xbd\xef\xbf\xbd" },
         { "overlong slash", "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd" },
         { "surrogate half", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },

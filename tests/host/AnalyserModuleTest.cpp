@@ -50,14 +50,22 @@ struct LayoutCase
 TEST (AnalyserModule, AcceptsAndRefusesLayoutsThroughTheHost)
 {
     const LayoutCase cases[] = {
-        { "stereo in, stereo out", AudioChannelSet::stereo(), AudioChannelSet::stereo(), AudioChannelSet::disabled(), true },
-        { "mono in, mono out", AudioChannelSet::mono(), AudioChannelSet::mono(), AudioChannelSet::disabled(), true },
-        { "stereo in, mono out", AudioChannelSet::stereo(), AudioChannelSet::mono(), AudioChannelSet::disabled(), false },
-        { "mono in, stereo out", AudioChannelSet::mono(), AudioChannelSet::stereo(), AudioChannelSet::disabled(), false },
-        { "5.1 in, 5.1 out", AudioChannelSet::create5point1(), AudioChannelSet::create5point1(), AudioChannelSet::disabled(), true },
-        { "mono side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(), AudioChannelSet::mono(), true },
-        { "stereo side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(), AudioChannelSet::stereo(), true },
-        { "5.1 side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(), AudioChannelSet::create5point1(), false },
+        { "stereo in, stereo out", AudioChannelSet::stereo(), AudioChannelSet::stereo(),
+            AudioChannelSet::disabled(), true },
+        { "mono in, mono out", AudioChannelSet::mono(), AudioChannelSet::mono(), AudioChannelSet::disabled(),
+            true },
+        { "stereo in, mono out", AudioChannelSet::stereo(), AudioChannelSet::mono(),
+            AudioChannelSet::disabled(), false },
+        { "mono in, stereo out", AudioChannelSet::mono(), AudioChannelSet::stereo(),
+            AudioChannelSet::disabled(), false },
+        { "5.1 in, 5.1 out", AudioChannelSet::create5point1(), AudioChannelSet::create5point1(),
+            AudioChannelSet::disabled(), true },
+        { "mono side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(), AudioChannelSet::mono(),
+            true },
+        { "stereo side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(),
+            AudioChannelSet::stereo(), true },
+        { "5.1 side-chain", AudioChannelSet::stereo(), AudioChannelSet::stereo(),
+            AudioChannelSet::create5point1(), false },
     };
 
     auto instance = testhost::load (testhost::analyserBundle());
@@ -90,7 +98,8 @@ TEST (AnalyserModule, PassesAudioThroughBitForBit)
     for (const int blockSize : { 1, 64, 255, 256, 257, 512, 1000, 4096 })
     {
         SCOPED_TRACE (blockSize);
-        const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+        const int channels
+            = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
         juce::AudioBuffer<float> buffer (channels, blockSize);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < blockSize; ++i)
@@ -104,7 +113,7 @@ TEST (AnalyserModule, PassesAudioThroughBitForBit)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
                 ASSERT_EQ (std::bit_cast<uint32_t> (buffer.getSample (ch, i)),
-                           std::bit_cast<uint32_t> (input.getSample (ch, i)))
+                    std::bit_cast<uint32_t> (input.getSample (ch, i)))
                     << "channel " << ch << " sample " << i;
     }
     instance->releaseResources();

@@ -43,7 +43,8 @@ juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
 
 bool startsWith (const juce::MemoryBlock& block, const juce::MemoryBlock& prefix)
 {
-    return block.getSize() >= prefix.getSize() && std::memcmp (block.getData(), prefix.getData(), prefix.getSize()) == 0;
+    return block.getSize() >= prefix.getSize()
+        && std::memcmp (block.getData(), prefix.getData(), prefix.getSize()) == 0;
 }
 
 /** Every setting away from its default, in the order the analyser writes them. */
@@ -52,7 +53,8 @@ juce::ValueTree knownSettings (bool autoMix)
     juce::ValueTree tree ("DravenelState");
     tree.setProperty ("mainName", "Mix Bus", nullptr);
     for (int i = 0; i < 8; ++i)
-        tree.setProperty ("relay" + juce::String (i), i == 2 ? juce::String() : juce::String::fromUTF8 ("Gr\xc3\xbcppe ") + juce::String (i), nullptr);
+        tree.setProperty ("relay" + juce::String (i),
+            i == 2 ? juce::String() : juce::String::fromUTF8 ("Gr\xc3\xbcppe ") + juce::String (i), nullptr);
     tree.setProperty ("selectedRelay", 6, nullptr);
     tree.setProperty ("selectedGenre", 1, nullptr);
     tree.setProperty ("autoMix", autoMix, nullptr);

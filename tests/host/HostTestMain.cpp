@@ -11,7 +11,10 @@
 namespace
 {
 // A harmless X error under a virtual display must not end the test process.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)

@@ -4,7 +4,10 @@
 
 namespace testhost
 {
-juce::File analyserBundle() { return juce::File (HALVERNIX_ANALYSER_VST3); }
+juce::File analyserBundle()
+{
+    return juce::File (HALVERNIX_ANALYSER_VST3);
+}
 
 juce::File relayBundle()
 {

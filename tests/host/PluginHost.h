@@ -17,6 +17,6 @@ juce::PluginDescription describe (const juce::File& bundle);
 
 /** A new instance of the bundle's plug-in, prepared for `sampleRate` and `blockSize`; fails the
     calling test when it cannot be created. */
-std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, double sampleRate = 48000.0,
-                                                 int blockSize = 512);
+std::unique_ptr<juce::AudioPluginInstance> load (
+    const juce::File& bundle, double sampleRate = 48000.0, int blockSize = 512);
 } // namespace testhost

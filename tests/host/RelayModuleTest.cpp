@@ -78,7 +78,9 @@ TEST (RelayModule, WithoutAnAnalyserTheAudioPassesBitForBit)
         buffer.makeCopyOf (original);
         instance->processBlock (buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
-            ASSERT_EQ (std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), 512 * sizeof (float)), 0)
+            ASSERT_EQ (
+                std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), 512 * sizeof (float)),
+                0)
                 << "block " << block << ", channel " << ch;
     }
 }

@@ -16,8 +16,7 @@ std::string describe (const Track& track)
 
 Sine::Sine (const Track& track) : Sine (track.bin, track.amplitude) { }
 
-Sine::Sine (int bin, float a)
-    : increment (juce::MathConstants<double>::twoPi * bin / 4096.0), amplitude (a)
+Sine::Sine (int bin, float a) : increment (juce::MathConstants<double>::twoPi * bin / 4096.0), amplitude (a)
 {
 }
 
@@ -45,7 +44,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadRelay (int relayNumber, const juc
     juce::MemoryOutputStream component;
     state.writeToStream (component);
     juce::XmlElement container ("VST3PluginState");
-    container.createNewChildElement ("IComponent")->addTextElement (component.getMemoryBlock().toBase64Encoding());
+    container.createNewChildElement ("IComponent")
+        ->addTextElement (component.getMemoryBlock().toBase64Encoding());
     juce::MemoryBlock bytes;
     juce::AudioProcessor::copyXmlToBinary (container, bytes);
     relay->setStateInformation (bytes.getData(), (int) bytes.getSize());
@@ -66,7 +66,8 @@ int hostRelays (int relayNumber, const std::vector<std::string>& descriptions)
         relays.push_back (loadRelay (relayNumber, juce::String::fromUTF8 (d.c_str() + second + 1)));
         if (relays.back() == nullptr)
             return 1;
-        sines.emplace_back (std::stoi (d.substr (0, first)), std::stof (d.substr (first + 1, second - first - 1)));
+        sines.emplace_back (
+            std::stoi (d.substr (0, first)), std::stof (d.substr (first + 1, second - first - 1)));
     }
     std::printf ("playing\n");
     std::fflush (stdout);

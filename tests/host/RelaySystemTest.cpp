@@ -149,7 +149,8 @@ TEST_F (RelaysInThisProcess, AnalyserListsEachTrackWithItsNameLoudnessAndSpectru
     analyserModule->processBlock (silence, midi);
     RelayHubLink probe;
     ASSERT_TRUE (probe.open());
-    EXPECT_LE (platform::tickCountMs() - probe.getView()->header.analyserHeartbeatMs.load(), relayhub::aliveMs);
+    EXPECT_LE (
+        platform::tickCountMs() - probe.getView()->header.analyserHeartbeatMs.load(), relayhub::aliveMs);
 
     play (3.5);
     expectListed (analyser, tracks, std::size (tracks));
@@ -249,7 +250,8 @@ TEST_F (RelayHosts, AnalyserListsTracksOfOtherProcessesAndItsGainsReachThem)
         {
             const auto listed = analyser.getRelayTracks (groupIndex);
             return listed.size() == std::size (tracks)
-                && std::all_of (listed.begin(), listed.end(), [] (auto& t) { return t.loudnessLufs > -100.0f; });
+                && std::all_of (
+                    listed.begin(), listed.end(), [] (auto& t) { return t.loudnessLufs > -100.0f; });
         },
         10s));
     expectListed (analyser, tracks, std::size (tracks));

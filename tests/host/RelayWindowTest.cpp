@@ -38,13 +38,14 @@ juce::Image screenshot (juce::Component& window)
 
     const auto handle = (::Window) (juce::pointer_sized_uint) window.getWindowHandle();
     XSync (display, False);
-    auto* pixels = XGetImage (display, handle, 0, 0, (unsigned) window.getWidth(), (unsigned) window.getHeight(),
-        AllPlanes, ZPixmap);
+    auto* pixels = XGetImage (display, handle, 0, 0, (unsigned) window.getWidth(),
+        (unsigned) window.getHeight(), AllPlanes, ZPixmap);
 
     juce::Image image;
     if (pixels != nullptr)
     {
-        image = juce::Image (juce::Image::RGB, pixels->width, pixels->height, false, juce::SoftwareImageType());
+        image
+            = juce::Image (juce::Image::RGB, pixels->width, pixels->height, false, juce::SoftwareImageType());
         for (int y = 0; y < pixels->height; ++y)
             for (int x = 0; x < pixels->width; ++x)
             {
@@ -62,7 +63,8 @@ juce::Image screenshot (juce::Component& window)
 
 bool near (juce::Colour a, juce::Colour b, int tolerance)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+    return std::abs (a.getRed() - b.getRed()) <= tolerance
+        && std::abs (a.getGreen() - b.getGreen()) <= tolerance
         && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
@@ -114,7 +116,8 @@ TEST (RelayWindow, OpensThroughTheVst3ViewInARealWindow)
 
         // The background in the house window colour, and a picture on it: many colours, the pink
         // title among them.
-        EXPECT_TRUE (near (shot.getPixelAt (1, 1), windowColour, 2)) << shot.getPixelAt (1, 1).toDisplayString (false);
+        EXPECT_TRUE (near (shot.getPixelAt (1, 1), windowColour, 2))
+            << shot.getPixelAt (1, 1).toDisplayString (false);
         EXPECT_TRUE (near (shot.getPixelAt (352, 150), windowColour, 2));
         std::set<juce::uint32> colours;
         int pink = 0;

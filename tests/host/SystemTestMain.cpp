@@ -13,7 +13,10 @@
 namespace
 {
 // A harmless X error under a virtual display must not end the test process.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -26,7 +29,8 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
 
     if (argc >= 3 && std::strcmp (argv[1], "--host-relays") == 0)
-        return relaysystem::hostRelays (std::atoi (argv[2]), std::vector<std::string> (argv + 3, argv + argc));
+        return relaysystem::hostRelays (
+            std::atoi (argv[2]), std::vector<std::string> (argv + 3, argv + argc));
 
     testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
