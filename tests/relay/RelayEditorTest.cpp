@@ -492,7 +492,10 @@ TEST_F (RelayEditorOnDisplay, TypingIsNotOverwrittenByARestoredNameUntilReturnEn
     editor.setVisible (true);
 
     editor.nameEditor.grabKeyboardFocus();
-    pumpUntil ([&] { return editor.nameEditor.hasKeyboardFocus (true); });
+    // The window server hands the window its focus later; when it does, the framework gives the
+    // focus back to the last focused field, so the test waits for that before it presses Return.
+    pumpUntil ([&] { return editor.getPeer() != nullptr && editor.getPeer()->isFocused(); });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     ASSERT_TRUE (editor.nameEditor.hasKeyboardFocus (true));
 
     editor.nameEditor.selectAll();
