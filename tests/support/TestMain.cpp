@@ -1,16 +1,11 @@
-// Shared main of the test programs: gives this process (and every process it starts) a hub
-// namespace of its own unless the caller already chose one.
-#include <gtest/gtest.h>
+// Shared main of the test programs that need no JUCE.
+#include "tests/support/TestProcess.h"
 
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 int main (int argc, char** argv)
 {
-    if (std::getenv ("HALVERNIX_HUB_NAMESPACE") == nullptr)
-        setenv ("HALVERNIX_HUB_NAMESPACE", ("test" + std::to_string (getpid())).c_str(), 1);
-
+    testprocess::useOwnHubNamespace();
     testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }
