@@ -32,6 +32,7 @@ DravenelAudioProcessor::DravenelAudioProcessor() : AudioProcessor (makeBusesProp
         relayNames[(size_t) i] = "Relay " + juce::String (i + 1);
 
     instanceId = makeInstanceId (this);
+    spectrumframe::readWindowTable (window, windowTable.data());
 
     // Working without the hub is fine: the message thread retries the opening.
     hubLink.open();

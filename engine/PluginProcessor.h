@@ -2,6 +2,7 @@
 
 #include "engine/BuildSwitches.h"
 #include "engine/RelayTrackSnapshot.h"
+#include "engine/SpectrumFrame.h"
 #include "engine/TruePeakOversampler.h"
 #include "hub/RelayHub.h"
 
@@ -208,8 +209,8 @@ public:
     juce::Array<float> monoBuffer;
     int maxBlockSize = minChunkSize;
     std::array<float, 2 * fftSize> fftBuffer {};
-    /** The windowed frame as the transform's complex input (see spectrumframe). */
-    std::array<juce::dsp::Complex<float>, fftSize> fftInput {};
+    std::array<float, fftSize> windowTable {}; // the window's values, read out once
+    spectrumframe::FrameTransform spectrumTransform { fft };
 
     // 9. Loudness state.
     juce::dsp::IIR::Filter<double> kStage1Left, kStage1Right, kStage2Left, kStage2Right;

@@ -40,8 +40,7 @@ void DravenelAudioProcessor::pushSpectrumSamples (const float* samples, int numS
         samplesSinceHop = 0;
 
         // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
-        spectrumframe::computeMagnitudes (
-            spectrumRing.data(), ringWritePos, window, fft, fftInput.data(), fftBuffer.data());
+        spectrumTransform.computeMagnitudes (spectrumRing.data(), ringWritePos, windowTable.data(), fftBuffer.data());
 
         constexpr float binScale = 1.0f / 2048.0f; // a bin-centred sine of amplitude A reads A
         for (int k = 0; k < spectrumBins; ++k)

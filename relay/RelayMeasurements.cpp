@@ -110,8 +110,7 @@ void DravenelRelayProcessor::pushSpectrumSamples (const juce::AudioBuffer<float>
         samplesSinceHop = 0;
 
         // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
-        spectrumframe::computeMagnitudes (
-            spectrumRing.data(), ringWritePos, windowTable.data(), fft, fftInput.data(), fftBuffer.data());
+        spectrumTransform.computeMagnitudes (spectrumRing.data(), ringWritePos, windowTable.data(), fftBuffer.data());
 
         for (size_t k = 0; k < (size_t) spectrumBins; ++k)
             smoothedSpectrum[k] = (fftBuffer[k] * magnitudeScale) * (1.0f - a) + a * smoothedSpectrum[k];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SpectrumFrame.h"
 #include "hub/RelayHub.h"
 #include "relay/GainRamp.h"
 #include "relay/RelayEntryProtocol.h"
@@ -135,7 +136,7 @@ public:
     std::array<float, fftSize> spectrumRing {};
     std::array<float, spectrumBins> smoothedSpectrum {};
     std::array<float, 2 * fftSize> fftBuffer {};
-    std::array<juce::dsp::Complex<float>, fftSize> fftInput {}; // the windowed frame, complex
+    spectrumframe::FrameTransform spectrumTransform { fft };
     int ringWritePos = 0;
     int samplesSinceHop = 0;
     double sampleRate = 44100.0;

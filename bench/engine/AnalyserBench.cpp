@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <random>
 #include <unistd.h>
 
@@ -249,12 +248,11 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juce;
     {
-        // The framework picks its FFT engine at run time: FFTW when libfftw3f can be loaded.
+        // The spectrum frame picks its transform at run time: FFTW's real transform when
+        // libfftw3f can be loaded, else the framework's FFT.
         const DravenelAudioProcessor probe;
-        void* fftw = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_NOLOAD);
-        benchmark::AddCustomContext ("fft_engine", fftw != nullptr ? "FFTW (libfftw3f)" : "JUCE built-in");
-        if (fftw != nullptr)
-            dlclose (fftw);
+        benchmark::AddCustomContext ("fft_engine",
+            probe.spectrumTransform.runsFftwRealTransform() ? "FFTW real transform (libfftw3f)" : "JUCE built-in");
     }
     benchmark::AddCustomContext ("true_peak_upsampler", "TruePeakOversampler");
     benchmark::Initialize (&argc, argv);

@@ -2,6 +2,7 @@
 // faster than real time it runs; then 64 Relays (eight full groups) and one analyser processing
 // side by side in one process, with the CPU time each Relay takes.
 #include "engine/PluginProcessor.h"
+#include "engine/SpectrumFrame.h"
 #include "relay/RelayProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -43,13 +44,13 @@ void relayProcessBlock (benchmark::State& state)
     const int blockSize = (int) state.range (0);
     DravenelRelayProcessor relay;
     relay.prepareToPlay (rate, blockSize);
-    const auto source = makeNoise (blockSize, 7);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    // No analyser sets a gain, so the Relay passes the noise through unchanged, bit for bit:
+    // every call sees the same block.
+    auto buffer = makeNoise (blockSize, 7);
     juce::MidiBuffer midi;
 
     for (auto _ : state)
     {
-        buffer.makeCopyOf (source, true);
         relay.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -57,37 +58,47 @@ void relayProcessBlock (benchmark::State& state)
 }
 BENCHMARK (relayProcessBlock)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 
-// The 4096-point transform alone, as the spectrum frame runs it once every 1024 frames (the
-// out-of-place complex transform), beside the framework's in-place real transform, which FFTW
-// runs with an allocation inside: per transform and shared out over the 1024 frames of a hop.
+// The 4096-point transform alone, shared out over the 1024 frames of its hop: the spectrum frame
+// as the Relay runs it (windowing and magnitudes included), beside the framework's out-of-place
+// complex transform and its in-place real one (which FFTW runs with an allocation inside).
 void transformAlone (benchmark::State& state)
 {
-    const bool realInPlace = state.range (0) != 0;
+    constexpr int n = DravenelRelayProcessor::fftSize;
+    const int variant = (int) state.range (0);
     juce::dsp::FFT fft (DravenelRelayProcessor::fftOrder);
-    const auto noise = makeNoise (DravenelRelayProcessor::fftSize, 5);
-    std::vector<juce::dsp::Complex<float>> input (DravenelRelayProcessor::fftSize);
+    const auto noise = makeNoise (n, 5);
+    std::vector<juce::dsp::Complex<float>> input ((size_t) n);
     for (size_t m = 0; m < input.size(); ++m)
         input[m] = { noise.getSample (0, (int) m), 0.0f };
-    std::vector<float> work (2 * DravenelRelayProcessor::fftSize);
+    std::vector<float> work (2 * n), windowTable ((size_t) n);
+    juce::dsp::WindowingFunction<float> window ((size_t) n, juce::dsp::WindowingFunction<float>::hann, true);
+    spectrumframe::readWindowTable (window, windowTable.data());
+    spectrumframe::FrameTransform frame (fft);
 
     for (auto _ : state)
     {
-        if (realInPlace)
+        if (variant == 0)
+        {
+            frame.computeMagnitudes (noise.getReadPointer (0), 1000, windowTable.data(), work.data());
+        }
+        else if (variant == 1)
+        {
+            fft.perform (input.data(), reinterpret_cast<juce::dsp::Complex<float>*> (work.data()), false);
+        }
+        else
         {
             for (size_t m = 0; m < input.size(); ++m)
                 work[m] = input[m].real();
             fft.performRealOnlyForwardTransform (work.data(), true);
         }
-        else
-        {
-            fft.perform (input.data(), reinterpret_cast<juce::dsp::Complex<float>*> (work.data()), false);
-        }
         benchmark::DoNotOptimize (work.data());
     }
-    state.SetLabel (realInPlace ? "in-place real" : "out-of-place complex");
+    const char* labels[] = { frame.runsFftwRealTransform() ? "spectrum frame, FFTW real" : "spectrum frame, fallback",
+        "framework out-of-place complex", "framework in-place real" };
+    state.SetLabel (labels[variant]);
     setFrameCounters (state, (double) state.iterations() * DravenelRelayProcessor::spectrumHop);
 }
-BENCHMARK (transformAlone)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (transformAlone)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 // One analyser on the mix and 64 Relays, all on this thread as one host audio callback would run
 // them. The Relays' share is timed on its own and divided among them.

@@ -135,8 +135,8 @@ bool fftwIsInstalled()
 }
 
 // The framework's frequency-only transform of the same frame gives the same magnitudes: to the
-// bit on the framework's own engine (whose real transform is this complex one), and to float
-// rounding on FFTW, whose real and complex transforms round differently.
+// bit on the framework's own engine (whose real transform is the complex one the fallback runs),
+// and to float rounding on FFTW, whose plans round differently.
 TEST (Spectrum, EqualsTheFrameworkFrequencyOnlyTransform)
 {
     Analyser a (rate);
@@ -237,9 +237,9 @@ TEST (Spectrum, CopyRespectsTheDestinationSize)
     EXPECT_EQ (dest[4], -1.0f);
 }
 
-// The spectrum runs on FFTW where libfftw3f is installed and on the framework's own engine where
-// it is not; the tests above hold for both (CTest runs them a second time with a stand-in
-// libfftw3f that exports nothing, so the framework falls back).
+// The spectrum runs FFTW's real transform where libfftw3f is installed and the framework's own
+// engine where it is not; the tests above hold for both (CTest runs them a second time with a
+// stand-in libfftw3f that exports nothing, so both fall back).
 TEST (Spectrum, TransformEngineIsFftwWhereInstalled)
 {
     const DravenelAudioProcessor p;
@@ -247,10 +247,12 @@ TEST (Spectrum, TransformEngineIsFftwWhereInstalled)
     if (expected != nullptr && std::string (expected) == "builtin")
     {
         EXPECT_FALSE (fftwIsLoaded());
+        EXPECT_FALSE (p.spectrumTransform.runsFftwRealTransform());
     }
     else
     {
         EXPECT_EQ (fftwIsLoaded(), fftwIsInstalled());
+        EXPECT_EQ (p.spectrumTransform.runsFftwRealTransform(), fftwIsInstalled());
     }
 }
 } // namespace

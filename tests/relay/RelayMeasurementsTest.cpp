@@ -188,8 +188,9 @@ TEST_F (Measuring, HopsFallEvery1024SamplesWhateverTheBlockSize)
     EXPECT_EQ (pieces.samplesSinceHop, 0);
 }
 
-// The Relay runs its filters two channels at a time and windows while it copies the ring out;
-// both must give exactly the bits of the plain recursion and of the shared frame.
+// The Relay runs its filters two channels at a time: exactly the bits of the plain recursion. It
+// windows the frame while it copies the ring out: the framework's window and transform of the
+// same frame.
 TEST_F (Measuring, FastPathsGiveTheBitsOfThePlainComputation)
 {
     constexpr int blockSize = 100;
@@ -229,13 +230,14 @@ TEST_F (Measuring, FastPathsGiveTheBitsOfThePlainComputation)
     EXPECT_EQ (relay.currentBlockEnergy, energy);
     EXPECT_EQ (relay.kStage2Right.s1, highPassR.s1);
 
-    // The latest frame again, through the windowing function itself.
-    juce::dsp::FFT fft (spectrumframe::fftOrder);
-    std::vector<juce::dsp::Complex<float>> input (spectrumframe::fftSize);
-    std::vector<float> work (2 * spectrumframe::fftSize);
-    spectrumframe::computeMagnitudes (
-        relay.spectrumRing.data(), relay.ringWritePos, relay.window, fft, input.data(), work.data());
+    // The latest frame again, through the windowing function itself and the framework's
+    // frequency-only transform: the same magnitudes to float rounding (the transforms differ).
+    std::vector<float> frame (2 * spectrumframe::fftSize, 0.0f);
+    for (int m = 0; m < spectrumframe::fftSize; ++m)
+        frame[(size_t) m] = relay.spectrumRing[(size_t) ((relay.ringWritePos + m) % spectrumframe::fftSize)];
+    relay.window.multiplyWithWindowingTable (frame.data(), (size_t) spectrumframe::fftSize);
+    juce::dsp::FFT (spectrumframe::fftOrder).performFrequencyOnlyForwardTransform (frame.data(), false);
     for (int k = 0; k < spectrumframe::bins; ++k)
-        ASSERT_EQ (relay.fftBuffer[(size_t) k], work[(size_t) k]) << "bin " << k;
+        ASSERT_NEAR (relay.fftBuffer[(size_t) k], frame[(size_t) k], 4.0e-3f) << "bin " << k;
 }
 } // namespace
