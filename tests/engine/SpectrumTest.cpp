@@ -125,9 +125,10 @@ bool fftwIsLoaded()
     return handle != nullptr;
 }
 
-bool fftwIsInstalled()
+/** Whether libfftw3f can be opened under `name` and exports FFTW's planner. */
+bool fftwIsInstalled (const char* name = "libfftw3f.so")
 {
-    void* handle = dlopen ("libfftw3f.so", RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen (name, RTLD_NOW | RTLD_LOCAL);
     const bool usable = handle != nullptr && dlsym (handle, "fftwf_plan_dft_1d") != nullptr;
     if (handle != nullptr)
         dlclose (handle);
@@ -252,7 +253,9 @@ TEST (Spectrum, TransformEngineIsFftwWhereInstalled)
     else
     {
         EXPECT_EQ (fftwIsLoaded(), fftwIsInstalled());
-        EXPECT_EQ (p.spectrumTransform.runsFftwRealTransform(), fftwIsInstalled());
+        // The frame also opens the runtime package's name, which needs no development files.
+        EXPECT_EQ (p.spectrumTransform.runsFftwRealTransform(),
+            fftwIsInstalled ("libfftw3f.so.3") || fftwIsInstalled());
     }
 }
 } // namespace
