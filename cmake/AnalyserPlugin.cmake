@@ -27,13 +27,4 @@ endforeach()
 halvernix_add_sources(Halvernix ${HALVERNIX_LOOKANDFEEL_SOURCES} ${HALVERNIX_VIEWS_SOURCES}
                       ${HALVERNIX_EDITOR_SOURCES})
 
-target_include_directories(Halvernix PUBLIC "${CMAKE_SOURCE_DIR}")
-target_compile_definitions(Halvernix PUBLIC ${HALVERNIX_JUCE_DEFINITIONS})
-target_link_libraries(Halvernix
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_dsp
-    PUBLIC
-        halvernix_hub
-        $<$<TARGET_EXISTS:halvernix_fonts>:halvernix_fonts>
-        juce::juce_recommended_config_flags)
+halvernix_configure_plugin_code(Halvernix)

@@ -23,9 +23,9 @@ set(HALVERNIX_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=1
-    # dsp::FFT runs on FFTW (libfftw3f, loaded at run time) where it is installed, about four
-    # times faster than the built-in engine; without it the built-in engine is used. Only its
-    # out-of-place complex transform is used: FFTW allocates inside in-place real transforms.
+    # dsp::FFT runs on FFTW (libfftw3f, loaded at run time) where it is installed, else on its
+    # built-in engine. The spectrum frame plans FFTW itself and keeps dsp::FFT's out-of-place
+    # complex transform as its fallback, for when FFTW cannot be loaded.
     JUCE_DSP_USE_SHARED_FFTW=1
     HALVERNIX_AUTO_MIXER=$<BOOL:${HALVERNIX_AUTO_MIXER}>)
 
@@ -44,4 +44,19 @@ function(halvernix_link_plugin_code target plugin)
     target_link_libraries(${target} PRIVATE ${plugin})
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${plugin},COMPILE_DEFINITIONS>)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${plugin},INCLUDE_DIRECTORIES>)
+endfunction()
+
+# What both plug-ins' shared code libraries are built with: the project's sources as include
+# root, the JUCE configuration, the hub and the fonts.
+function(halvernix_configure_plugin_code target)
+    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_compile_definitions(${target} PUBLIC ${HALVERNIX_JUCE_DEFINITIONS})
+    target_link_libraries(${target}
+        PRIVATE
+            juce::juce_audio_utils
+            juce::juce_dsp
+        PUBLIC
+            halvernix_hub
+            $<$<TARGET_EXISTS:halvernix_fonts>:halvernix_fonts>
+            juce::juce_recommended_config_flags)
 endfunction()

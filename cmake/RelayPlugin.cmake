@@ -25,13 +25,4 @@ if(EXISTS "${CMAKE_SOURCE_DIR}/lookandfeel/sources.cmake")
     halvernix_add_sources(HalvernixRelay ${HALVERNIX_LOOKANDFEEL_SOURCES})
 endif()
 
-target_include_directories(HalvernixRelay PUBLIC "${CMAKE_SOURCE_DIR}")
-target_compile_definitions(HalvernixRelay PUBLIC ${HALVERNIX_JUCE_DEFINITIONS})
-target_link_libraries(HalvernixRelay
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_dsp
-    PUBLIC
-        halvernix_hub
-        $<$<TARGET_EXISTS:halvernix_fonts>:halvernix_fonts>
-        juce::juce_recommended_config_flags)
+halvernix_configure_plugin_code(HalvernixRelay)
