@@ -19,12 +19,12 @@ juce_add_plugin(Halvernix
 
 include(engine/sources.cmake)
 halvernix_add_sources(Halvernix ${HALVERNIX_ENGINE_SOURCES})
-foreach(_part IN ITEMS lookandfeel views editor)
+foreach(_part IN ITEMS lookandfeel views automixer editor)
     if(EXISTS "${CMAKE_SOURCE_DIR}/${_part}/sources.cmake")
         include(${_part}/sources.cmake)
     endif()
 endforeach()
-halvernix_add_sources(Halvernix ${HALVERNIX_LOOKANDFEEL_SOURCES} ${HALVERNIX_VIEWS_SOURCES}
+halvernix_add_sources(Halvernix ${HALVERNIX_LOOKANDFEEL_SOURCES} ${HALVERNIX_VIEWS_SOURCES} ${HALVERNIX_AUTOMIXER_SOURCES}
                       ${HALVERNIX_EDITOR_SOURCES})
 
 halvernix_configure_plugin_code(Halvernix)

@@ -1,0 +1,4 @@
+# The Auto-Mixer's judgement: track roles, genre targets and suggestions. Plain C++ with no GUI
+# code, so it is tested and benchmarked without a window.
+set(HALVERNIX_AUTOMIXER_SOURCES
+)

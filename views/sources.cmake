@@ -1,0 +1,22 @@
+# The analyser's display components: each view is one class per .h/.cpp pair, fed by setters.
+set(HALVERNIX_VIEWS_SOURCES)
+
+# Spectrum display maths and the spectrum analyzer view.
+list(APPEND HALVERNIX_VIEWS_SOURCES
+)
+
+# Multi-track overlay, clash marks and track labels.
+list(APPEND HALVERNIX_VIEWS_SOURCES
+)
+
+# Stereo field view.
+list(APPEND HALVERNIX_VIEWS_SOURCES
+)
+
+# Dynamics meter and its loudness readouts.
+list(APPEND HALVERNIX_VIEWS_SOURCES
+)
+
+# Mixer view.
+list(APPEND HALVERNIX_VIEWS_SOURCES
+)
