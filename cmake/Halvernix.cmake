@@ -83,13 +83,27 @@ function(halvernix_link_plugin_code target plugin)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${plugin},INCLUDE_DIRECTORIES>)
 endfunction()
 
+# A library of the project's own code that both plug-ins link (dsp/, common/): compiled against
+# the shared JUCE library with the project's warnings and, like the plug-ins' own code, nothing
+# exported from a plug-in module.
+function(halvernix_configure_shared_code target)
+    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${target} PRIVATE halvernix_warnings PUBLIC halvernix_juce)
+    set_target_properties(${target} PROPERTIES
+        VISIBILITY_INLINES_HIDDEN TRUE
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
 # What both plug-ins' shared code libraries are built with: the project's sources as include
-# root, the shared JUCE library, the hub and the fonts.
+# root, the shared JUCE library, the code both plug-ins share, the hub and the fonts.
 function(halvernix_configure_plugin_code target)
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${target}
         PUBLIC
             halvernix_juce
+            halvernix_dsp
+            halvernix_common
             halvernix_hub
-            $<$<TARGET_EXISTS:halvernix_fonts>:halvernix_fonts>)
+            halvernix_fonts)
 endfunction()

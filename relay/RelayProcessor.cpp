@@ -1,8 +1,8 @@
 #include "relay/RelayProcessor.h"
 
-#include "engine/BoundedTreeReader.h"
-#include "engine/SpectrumFrame.h"
-#include "engine/Utf8Text.h"
+#include "common/BoundedTreeReader.h"
+#include "dsp/SpectrumFrame.h"
+#include "common/Utf8Text.h"
 #include "relay/RelayEditor.h"
 
 #include <algorithm>
