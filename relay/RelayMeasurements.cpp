@@ -5,30 +5,19 @@
 
 #include "dsp/KWeighting.h"
 #include "dsp/SpectrumFrame.h"
+#include "hub/RelayHubProtocol.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-constexpr float defaultSmoothing = 0.7f;
-constexpr float smoothingCodeMin = 1.0f;
-constexpr float smoothingCodeMax = 1.9901f;
-constexpr float maxSmoothing = 0.99f;
-} // namespace
 
 //==============================================================================
 float DravenelRelayProcessor::hubSmoothing() const noexcept
 {
     auto* block = hubLink.getView();
     if (!RelayHubLink::isValid (block))
-        return defaultSmoothing;
+        return relayhub::defaultSmoothing;
 
-    // The code is 1 + the analyser's smoothing; anything else (0 after a wipe, NaN) means none.
-    const float code = relayentry::loadPlain (block->header.smoothingCode);
-    if (code >= smoothingCodeMin && code <= smoothingCodeMax)
-        return std::min (code - 1.0f, maxSmoothing);
-    return defaultSmoothing;
+    return relayhub::decodeSmoothing (relayhub::loadPlain (block->header.smoothingCode));
 }
 
 void DravenelRelayProcessor::resetSpectrum() noexcept
@@ -65,10 +54,12 @@ void DravenelRelayProcessor::pushSpectrumSamples (const juce::AudioBuffer<float>
         samplesSinceHop = 0;
 
         // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
-        spectrumTransform.computeMagnitudes (spectrumRing.data(), ringWritePos, windowTable.data(), fftBuffer.data());
+        spectrumTransform.computeMagnitudes (
+            spectrumRing.data(), ringWritePos, windowTable.data(), fftBuffer.data());
 
         for (size_t k = 0; k < (size_t) spectrumBins; ++k)
-            smoothedSpectrum[k] = (fftBuffer[k] * spectrumframe::magnitudeScale) * (1.0f - a) + a * smoothedSpectrum[k];
+            smoothedSpectrum[k]
+                = (fftBuffer[k] * spectrumframe::magnitudeScale) * (1.0f - a) + a * smoothedSpectrum[k];
 
         publishToHub (smoothedSpectrum.data());
     }
@@ -140,7 +131,8 @@ void DravenelRelayProcessor::measureLoudness (const juce::AudioBuffer<float>& bu
     {
         // A mono track counts its one channel once (channel weights are 1).
         auto shelf = kStage1Left, highPass = kStage2Left;
-        run ([&] (int i)
+        run (
+            [&] (int i)
             {
                 const float y = highPass.processSample (shelf.processSample (left[i]));
                 return y * y;
