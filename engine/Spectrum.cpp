@@ -11,7 +11,10 @@ void DravenelAudioProcessor::measureSpectrum (const Chunk& chunk) noexcept
     if (numChannels < 1)
         return;
     if (monoBuffer.size() < numSamples)
+    {
+        jassertfalse; // prepareToPlay sizes it for the largest chunk
         return;
+    }
 
     const float* left = chunk.getChannelPointer (0);
     const float* right = numChannels >= 2 ? chunk.getChannelPointer (1) : left;
@@ -40,7 +43,8 @@ void DravenelAudioProcessor::pushSpectrumSamples (const float* samples, int numS
         samplesSinceHop = 0;
 
         // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
-        spectrumTransform.computeMagnitudes (spectrumRing.data(), ringWritePos, windowTable.data(), fftBuffer.data());
+        spectrumTransform.computeMagnitudes (
+            spectrumRing.data(), ringWritePos, windowTable.data(), fftBuffer.data());
 
         constexpr float binScale = spectrumframe::magnitudeScale;
         for (int k = 0; k < spectrumBins; ++k)

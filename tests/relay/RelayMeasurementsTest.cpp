@@ -59,7 +59,9 @@ TEST_F (Measuring, KWeightingMatchesTheBs1770TableAt48k)
         = { 1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585 };
     const double highPass[] = { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 };
 
-    const auto coefficientsOf = [] (const KWeightingBiquad& f) { return std::array { f.b0, f.b1, f.b2, f.a1, f.a2 }; };
+    const auto coefficientsOf = [] (const KWeightingBiquad& f) {
+        return std::array { f.b0, f.b1, f.b2, f.a1, f.a2 };
+    };
     for (auto* filter : { &relay.kStage1Left, &relay.kStage1Right })
         for (int i = 0; i < 5; ++i)
             EXPECT_NEAR (coefficientsOf (*filter)[(size_t) i], shelf[i], 1e-5) << i;

@@ -322,8 +322,8 @@ TEST_F (PreparedRelay, BadBlockPassesThroughButIsNotAnalysed)
         fresh.processBlock (buffer, midi);
 
         for (int ch = 0; ch < 3; ++ch)
-            EXPECT_EQ (
-                std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), blockSize * sizeof (float)),
+            EXPECT_EQ (std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch),
+                           blockSize * sizeof (float)),
                 0);
         EXPECT_EQ (fresh.samplesSinceHop, c.analysed ? blockSize : 0);
         EXPECT_EQ (fresh.currentBlockSamples, c.analysed ? blockSize : 0);
