@@ -185,9 +185,9 @@ TEST_F (Measuring, HopsFallEvery1024SamplesWhateverTheBlockSize)
     feedSine (pieces, 2, 440.0, 0.4f, 4096 * 3, 100);
 
     EXPECT_EQ (whole.smoothedSpectrum, pieces.smoothedSpectrum);
-    EXPECT_EQ (whole.ringWritePos, pieces.ringWritePos);
-    EXPECT_EQ (whole.samplesSinceHop, 0);
-    EXPECT_EQ (pieces.samplesSinceHop, 0);
+    EXPECT_EQ (whole.spectrumRing.writePos, pieces.spectrumRing.writePos);
+    EXPECT_EQ (whole.spectrumRing.samplesSinceHop, 0);
+    EXPECT_EQ (pieces.spectrumRing.samplesSinceHop, 0);
 }
 
 // The Relay runs its filters two channels at a time: exactly the bits of the plain recursion. It
@@ -228,7 +228,7 @@ TEST_F (Measuring, FastPathsGiveTheBitsOfThePlainComputation)
 
     ASSERT_EQ (energies.size(), 5u);
     for (size_t b = 0; b < energies.size(); ++b)
-        EXPECT_EQ (relay.blockEnergies[b], energies[b]) << "block " << b;
+        EXPECT_EQ (relay.loudnessBlocks.energies[b], energies[b]) << "block " << b;
     EXPECT_EQ (relay.currentBlockEnergy, energy);
     EXPECT_EQ (relay.kStage2Right.s1, highPassR.s1);
 
@@ -236,7 +236,9 @@ TEST_F (Measuring, FastPathsGiveTheBitsOfThePlainComputation)
     // frequency-only transform: the same magnitudes to float rounding (the transforms differ).
     std::vector<float> frame (2 * spectrumframe::fftSize, 0.0f);
     for (int m = 0; m < spectrumframe::fftSize; ++m)
-        frame[(size_t) m] = relay.spectrumRing[(size_t) ((relay.ringWritePos + m) % spectrumframe::fftSize)];
+        frame[(size_t) m]
+            = relay.spectrumRing
+                  .samples[(size_t) ((relay.spectrumRing.writePos + m) % spectrumframe::fftSize)];
     relay.window.multiplyWithWindowingTable (frame.data(), (size_t) spectrumframe::fftSize);
     juce::dsp::FFT (spectrumframe::fftOrder).performFrequencyOnlyForwardTransform (frame.data(), false);
     for (int k = 0; k < spectrumframe::bins; ++k)

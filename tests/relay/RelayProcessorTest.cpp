@@ -325,7 +325,7 @@ TEST_F (PreparedRelay, BadBlockPassesThroughButIsNotAnalysed)
             EXPECT_EQ (std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch),
                            blockSize * sizeof (float)),
                 0);
-        EXPECT_EQ (fresh.samplesSinceHop, c.analysed ? blockSize : 0);
+        EXPECT_EQ (fresh.spectrumRing.samplesSinceHop, c.analysed ? blockSize : 0);
         EXPECT_EQ (fresh.currentBlockSamples, c.analysed ? blockSize : 0);
 
         // The next clean block is analysed as usual.
