@@ -250,10 +250,10 @@ TEST_P (NamedSharedMemoryRefusal, LeavesTheObjectAloneAndMapsNothing)
 
     RawObject raw (blockName(), c.size, c.mode);
     ASSERT_GE (raw.fd, 0);
-    if (c.foreignOwner)
-    {
-        ASSERT_EQ (::fchown (raw.fd, 4242, 4242), 0);
-    }
+    // Root of a user namespace of its own (a test run by another user) has no other user to give
+    // the object to.
+    if (c.foreignOwner && ::fchown (raw.fd, 4242, 4242) != 0)
+        GTEST_SKIP() << "giving an object to another user needs root outside a user namespace";
     // With data in it, so a reset would show.
     if (c.size > 0)
     {
