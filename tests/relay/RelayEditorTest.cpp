@@ -492,7 +492,8 @@ TEST_F (RelayEditorOnDisplay, TypingIsNotOverwrittenByARestoredNameUntilReturnEn
 
     editor.nameEditor.selectAll();
     editor.nameEditor.insertTextAtCaret ("Kick");
-    EXPECT_TRUE (testwait::waitUntil ([&] { return relay->getTrackName() == "Kick"; })) << relay->getTrackName();
+    EXPECT_TRUE (testwait::waitUntil ([&] { return relay->getTrackName() == "Kick"; }))
+        << relay->getTrackName();
 
     relay->setTrackName ("Restored by the host");
     editor.timerCallback();
