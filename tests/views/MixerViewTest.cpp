@@ -955,5 +955,11 @@ TEST (MixerViewPaint, TwoPaintsOfOneStateAreIdentical)
         const auto first = paintView (fed.view, mixerWidth, mixerHeight);
         const auto second = paintView (fed.view, mixerWidth, mixerHeight);
         EXPECT_TRUE (testimages::identical (first, second));
+
+        // A view that was laid out at other sizes before paints what a fresh one paints.
+        FedView fresh (manual);
+        paintView (fresh.view, 400, 300);
+        paintView (fresh.view, mixerWidth, mixerHeight + 40);
+        EXPECT_TRUE (testimages::identical (first, paintView (fresh.view, mixerWidth, mixerHeight)));
     }
 }
