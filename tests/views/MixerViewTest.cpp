@@ -340,6 +340,7 @@ TEST (MixerViewFormat, SignedDbAndPanTexts)
         { 0.0f, "+0.0", "C" },
         { -0.0f, "+0.0", "C" },
         { 0.04f, "+0.0", "C" },
+        { -0.04f, "-0.0", "C" }, // a negative number carries its own sign
         { 0.05f, "+0.1", "R5" },
         { -0.06f, "-0.1", "L6" },
         { -0.35f, "-0.3", "L35" },
