@@ -192,6 +192,7 @@ void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plo
         {
             const juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (shape);
+            g.setOpacity (1.0f); // images are drawn with the opacity of the last colour
             g.drawImageAt (image, ix, iy);
         };
         drawThrough (outline, fillGradientImage);
