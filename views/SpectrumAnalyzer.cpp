@@ -6,6 +6,7 @@
 #include "views/SpectrumDisplayMaths.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -38,9 +39,30 @@ juce::Font scaleFont()
     return monoFont (9.0f, 0.0f, false);
 }
 
+// Width of a text in whole pixels (rounded up). Shaping a text costs several times more than
+// drawing it, and the header and scale show the same few texts paint after paint, so each width
+// is measured once. [message thread]
 int textWidth (const juce::Font& font, const juce::String& text)
 {
-    return juce::GlyphArrangement::getStringWidthInt (font, text);
+    struct Measured
+    {
+        juce::Font font;
+        juce::String text;
+        int width;
+    };
+    static std::vector<Measured> measured;
+
+    for (const auto& m : measured)
+        if (m.text == text && m.font == font)
+            return m.width;
+
+    // Tilts and calibrations are few in practice; the bound only keeps odd values from piling up.
+    if (measured.size() >= 256)
+        measured.clear();
+
+    const int width = juce::GlyphArrangement::getStringWidthInt (font, text);
+    measured.push_back ({ font, text, width });
+    return width;
 }
 
 // Clamp in which NaN takes the lower bound.
@@ -111,8 +133,6 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     int left = 10, headerTop = 4, cw = w - 20, ch = h - 8;
     if (!hudMode)
     {
-        drawSketchPanel (
-            g, juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
         left = 16;
         headerTop = 10;
         cw = std::max (0, w - 8) - 24;
@@ -127,6 +147,8 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
     if (!hudMode)
     {
+        drawSketchPanel (
+            g, juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
         g.setColour (plotBackground);
         g.fillRect (plotArea);
     }
