@@ -145,13 +145,12 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     plotArea = { left, headerTop + headerH, pw, std::max (0, c - headerH - 16) };
     const juce::Rectangle<int> header (left, headerTop, pw, headerH);
 
+    // In HUD mode the plot sits on the window's own colour instead of the darker plot colour.
     if (!hudMode)
-    {
         drawSketchPanel (
             g, juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
-        g.setColour (plotBackground);
-        g.fillRect (plotArea);
-    }
+    g.setColour (hudMode ? HouseColours::window : plotBackground);
+    g.fillRect (plotArea);
 
     if (plotArea.getHeight() < 10 || numBins < 2)
     {

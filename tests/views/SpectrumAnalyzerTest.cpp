@@ -519,10 +519,11 @@ TEST_F (SpectrumAnalyzerHud, BarsPeakTicksAndScaleChips)
     const auto image = paintView (view);
     testimages::save (image, "spectrum-hud");
 
-    // No panel, no 4 px inset, no plot background.
+    // No panel and no 4 px inset; the plot on the window's colour.
     EXPECT_EQ (view.plotArea, juce::Rectangle<int> (10, 28, 1020, 284));
     EXPECT_EQ (image.getPixelAt (2, 2).getAlpha(), 0);
-    EXPECT_EQ (image.getPixelAt (view.plotArea.getCentreX(), view.plotArea.getY() + 5).getAlpha(), 0);
+    EXPECT_TRUE (testimages::pixelNear (
+        image, view.plotArea.getCentreX(), view.plotArea.getY() + 5, HouseColours::window, 0));
 
     const auto plot = view.plotArea.toFloat();
     const float s = plot.getWidth() / 64.0f;
@@ -550,11 +551,13 @@ TEST_F (SpectrumAnalyzerHud, BarsPeakTicksAndScaleChips)
 
         // Bar: 1 px gap on each side, colour by band at alpha 0xcc (sampled below the grid lines).
         const int low = static_cast<int> (plot.getBottom()) - 3;
-        EXPECT_TRUE (
-            testimages::pixelNear (image, cx, low, colour.withAlpha (static_cast<juce::uint8> (0xcc)), 3));
-        EXPECT_EQ (image.getPixelAt (x0, low).getAlpha(), 0);
-        EXPECT_EQ (
-            image.getPixelAt (cx, static_cast<int> (plot.getBottom() - hb) - 2).getAlpha() < 0x80, true);
+        EXPECT_TRUE (testimages::pixelNear (image, cx, low,
+            HouseColours::window.overlaidWith (colour.withAlpha (static_cast<juce::uint8> (0xcc))), 2));
+        EXPECT_TRUE (testimages::pixelNear (image, x0, low, HouseColours::window, 0));
+        EXPECT_FALSE (testimages::pixelNear (
+            image, cx, static_cast<int> (plot.getBottom() - hb) + 2, HouseColours::window, 8));
+        EXPECT_TRUE (testimages::pixelNear (
+            image, cx, static_cast<int> (plot.getBottom() - hb) - 3, HouseColours::window, 8));
         // Peak tick: 2 px of gold.
         const float tickY
             = plot.getBottom() - (levelOf (view.peakHold) - view.floorDb) * plot.getHeight() / range - 1.0f;
@@ -578,6 +581,8 @@ TEST_F (SpectrumAnalyzerHud, BarsPeakTicksAndScaleChips)
     const auto expectedChip = testimages::render (hudW, hudH,
         [&] (juce::Graphics& g)
         {
+            g.setColour (HouseColours::window);
+            g.fillRect (plot);
             paintSpectrumGrid (
                 g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), quiet.floorDb, false);
             g.setColour (juce::Colour (0xc70f070e));
@@ -588,8 +593,8 @@ TEST_F (SpectrumAnalyzerHud, BarsPeakTicksAndScaleChips)
         });
     EXPECT_TRUE (testimages::identical (
         quietImage.getClippedImage (chip.expanded (1)), expectedChip.getClippedImage (chip.expanded (1))));
-    EXPECT_TRUE (
-        testimages::pixelNear (quietImage, chip.getX() + 1, chip.getY() + 2, juce::Colour (0xc70f070e), 2));
+    EXPECT_TRUE (testimages::pixelNear (quietImage, chip.getX() + 1, chip.getY() + 2,
+        HouseColours::window.overlaidWith (juce::Colour (0xc70f070e)), 2));
 
     // The header sits on window colour at 0.72 so it stays legible over the bars.
     EXPECT_TRUE (testimages::pixelNear (
@@ -635,7 +640,9 @@ TEST_F (SpectrumAnalyzerHud, NoBarUnderHalfAPixelAndNoTickNearTheFloor)
         const float s = 1020.0f / 64.0f;
         const int x0 = juce::roundToInt (30.0f * s + 10.0f), x1 = juce::roundToInt (31.0f * s + 10.0f);
         const juce::Rectangle<int> column (x0 + 1, 28 + 284 - 20, std::max (1, x1 - x0 - 2), 20);
-        const bool anyBar = testimages::maxAlpha (image, column.withTrimmedTop (17)) > 0;
+        const auto bottomRows = column.withTrimmedTop (17);
+        const bool anyBar = countExact (image, bottomRows, HouseColours::window)
+            < bottomRows.getWidth() * bottomRows.getHeight();
         const bool anyTick = countExact (image, column, HouseColours::gold) > 0;
         EXPECT_EQ (anyTick, c.tick);
         if (!c.tick)
