@@ -105,7 +105,7 @@ void MultiTrackOverlay::paintClashColumns (juce::Graphics& g, const ClashBands& 
         g.fillRect ((float) x0, top, (float) cw, 2.0f);
 
         if (cw > 0 && clipHeight > 0)
-            hatchArea.addWithoutMerging ({ x0, (int) top, cw, clipHeight });
+            hatchArea.add ({ x0, (int) top, cw, clipHeight });
 
         if (cbAssist && (b == 0 || !bands[(std::size_t) b - 1]))
         {
@@ -141,32 +141,42 @@ void MultiTrackOverlay::paintClashesReference (
     }
 }
 
-const juce::Image& MultiTrackOverlay::hatchTile()
+const MultiTrackOverlay::HatchTiles& MultiTrackOverlay::getHatchTiles()
 {
-    if (hatchTileImage.isNull())
+    if (hatchTiles.inner.isNull())
     {
-        // One period of the lines x + y = 9k. Each line runs well past the tile, so its ends never
-        // show; the lines of the plot end on its top and bottom edges, which the tile fill handles
-        // by leaving those two rows to the line drawing.
-        hatchTileImage
-            = juce::Image (juce::Image::ARGB, hatchSpacing, hatchSpacing, true, juce::SoftwareImageType());
-        juce::Graphics tg (hatchTileImage);
-        tg.setColour (hatchColour);
-        for (int k = -1; k <= 3; ++k)
+        // Each tile holds lines x + y = 9k drawn exactly as on the plot, so a whole-pixel shift
+        // of the tile gives the plot's pixels. Away from the plot's edges the lines run far past
+        // the tile; the edge rows get lines that end on the tile's edge, as the plot's lines end
+        // on its top and bottom.
+        const auto drawTile = [] (int height, auto&& drawLines)
         {
-            const auto c = (float) (hatchSpacing * k);
-            tg.drawLine (c + 12.0f, -12.0f, c - 12.0f, 12.0f, 1.0f);
-        }
+            juce::Image tile (juce::Image::ARGB, hatchSpacing, height, true, juce::SoftwareImageType());
+            juce::Graphics tg (tile);
+            tg.setColour (hatchColour);
+            for (int k = -2; k <= 3; ++k)
+                drawLines (tg, (float) (hatchSpacing * k));
+            return tile;
+        };
+        constexpr float far = 24.0f;
+        hatchTiles.inner = drawTile (hatchSpacing,
+            [] (juce::Graphics& tg, float c) { tg.drawLine (c + far, -far, c - far, far, 1.0f); });
+        hatchTiles.topRow
+            = drawTile (1, [] (juce::Graphics& tg, float c) { tg.drawLine (c - far, far, c, 0.0f, 1.0f); });
+        hatchTiles.bottomRow = drawTile (
+            1, [] (juce::Graphics& tg, float c) { tg.drawLine (c, 1.0f, c + far, 1.0f - far, 1.0f); });
     }
-    return hatchTileImage;
+    return hatchTiles;
 }
 
 void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right, float top, float bottom)
 {
-    // The hatching is one 9-px period repeated, so on a whole-pixel plot it is laid from a small
-    // tile instead of clipping some hundred full-height lines: the same pixels at a twentieth of
-    // the cost. Any other plot takes the line drawing.
-    if (!(isWhole (left) && isWhole (top) && isWhole (bottom)))
+    // The hatching is one 9-px period repeated, so on a whole-pixel plot it is laid from small
+    // tiles instead of clipping some hundred full-height lines: the same pixels (within rounding)
+    // at a twentieth of the cost. Plots too short to keep the lines' ends apart, and plots off the
+    // pixel grid, take the line drawing.
+    const float h = bottom - top;
+    if (!(isWhole (left) && isWhole (top) && isWhole (bottom) && h >= 4.0f))
     {
         paintClashesReference (g, left, right, top, bottom);
         return;
@@ -181,8 +191,23 @@ void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right
     if (hatchArea.isEmpty())
         return;
 
+    const auto& tiles = getHatchTiles();
+    const int x0 = (int) left, y0 = (int) top, y1 = (int) bottom;
+    // Lines start on the bottom edge at x = left - h + 9k.
+    const int bottomAnchor = ((x0 - (y1 - y0)) % hatchSpacing + hatchSpacing) % hatchSpacing;
+
     const juce::Graphics::ScopedSaveState saved (g);
-    g.setTiledImageFill (hatchTile(), (int) left, (int) top, 1.0f);
-    for (const auto& r : hatchArea)
-        g.fillRect (r);
+    const auto fillRows = [&] (const juce::Image& tile, int anchorX, int anchorY, int fromY, int toY)
+    {
+        g.setTiledImageFill (tile, anchorX, anchorY, 1.0f);
+        for (const auto& r : hatchArea)
+        {
+            const auto rows = r.getIntersection ({ r.getX(), fromY, r.getWidth(), toY - fromY });
+            if (!rows.isEmpty())
+                g.fillRect (rows);
+        }
+    };
+    fillRows (tiles.topRow, x0, y0, y0, y0 + 1);
+    fillRows (tiles.inner, x0, y0, y0 + 1, y1 - 1);
+    fillRows (tiles.bottomRow, bottomAnchor, y1 - 1, y1 - 1, y1);
 }

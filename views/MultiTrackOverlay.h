@@ -122,7 +122,13 @@ private:
     void paintClashColumns (juce::Graphics& g, const ClashBands& flags, float left, float right, float top,
         float bottom, juce::RectangleList<int>& hatchArea);
     void paintClashLegend (juce::Graphics& g, int x, int y);
-    const juce::Image& hatchTile();
+    struct HatchTiles
+    {
+        juce::Image inner;     // 9 x 9: the lines away from their ends
+        juce::Image topRow;    // 9 x 1: the plot's top row, where every line ends
+        juce::Image bottomRow; // 9 x 1: the plot's bottom row, where every line starts
+    };
+    const HatchTiles& getHatchTiles();
 
     std::vector<OverlayTrack> tracks;
     std::uint64_t relayCount = 0;
@@ -138,7 +144,7 @@ private:
     float floorDb = -60.0f;
     juce::Point<int> hoverPos { -1, -1 };
 
-    juce::Image hatchTileImage; // one period of the hatching, drawn on first use
+    HatchTiles hatchTiles; // one period of the hatching, drawn on first use
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiTrackOverlay)
 };
