@@ -227,6 +227,7 @@ TEST_F (ClashPaint, TiledHatchingMatchesTheLineByLineHatching)
                 [&] (juce::Graphics& g)
                 {
                     g.fillAll (juce::Colour (0xff120e14));
+                    g.setColour (juce::Colour (0x268a7a86)); // a translucent colour left by the grid
                     draw (g);
                 });
         };
