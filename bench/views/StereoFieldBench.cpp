@@ -1,0 +1,68 @@
+// Paint cost of the stereo field view at the sizes the 1040 x 680 window gives it, on the
+// framework's software renderer, with a full goniometer ring fed before every paint as the
+// editor's tick does.
+#include "views/StereoFieldView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+constexpr double tickSeconds = 0.033;
+
+void stereoFieldPaint (benchmark::State& state)
+{
+    const bool hud = state.range (0) != 0;
+    const int width = hud ? 520 : 500, height = hud ? 260 : 242;
+
+    StereoFieldView view;
+    view.setHudMode (hud);
+    view.setBounds (0, 0, width, height);
+
+    // Two detuned sines: a wide, moving trace over the whole ring.
+    std::array<float, StereoFieldView::maxPoints> left {}, right {};
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const auto t = static_cast<float> (i);
+        left[i] = 0.7f * std::sin (0.031f * t);
+        right[i] = 0.6f * std::sin (0.029f * t + 0.4f);
+    }
+
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        view.pushPoints (left.data(), right.data(), static_cast<int> (left.size()));
+        view.setMetrics (0.8f, 0.1f, 0.6f, true);
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (width / 2, height / 2));
+    }
+    // Seconds per paint over the 33 ms tick.
+    state.counters["tick_fraction"]
+        = benchmark::Counter (static_cast<double> (state.iterations()) / tickSeconds,
+            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (stereoFieldPaint)
+    ->Name ("StereoFieldView/1024 points")
+    ->ArgName ("hud")
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (std::getenv ("HALVERNIX_HUB_NAMESPACE") == nullptr)
+        setenv ("HALVERNIX_HUB_NAMESPACE", ("bench" + std::to_string (getpid())).c_str(), 1);
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
