@@ -56,34 +56,60 @@ void StereoFieldView::resized() { }
 
 void StereoFieldView::paint (juce::Graphics& g)
 {
-    if (!hudMode)
-        drawSketchPanel (g,
-            juce::Rectangle<int> (4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8))
-                .toFloat(),
-            318);
-
     const auto layout = stereofield::layoutFor (getWidth(), getHeight(), hudMode);
-    drawPanelHeader (g, layout.header, "STEREO FIELD", "how wide, and will it hold up in mono");
+    texts.beginPaint();
+
+    // Panel, header and the meter's track depend only on the size and the mode: one layer.
+    if (!staticLayer.isValid() || staticLayer.getWidth() != getWidth()
+        || staticLayer.getHeight() != getHeight() || staticLayerHud != hudMode)
+    {
+        staticLayer = {};
+        staticLayerHud = hudMode;
+        if (getWidth() > 0 && getHeight() > 0)
+        {
+            staticLayer
+                = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+            juce::Graphics layer (staticLayer);
+            if (!hudMode)
+                drawSketchPanel (layer,
+                    juce::Rectangle<int> (4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8))
+                        .toFloat(),
+                    318);
+            drawPanelHeader (layer, layout.header, "STEREO FIELD", "how wide, and will it hold up in mono");
+
+            const auto track = meterTrack (layout.meter);
+            layer.setColour (plotBackground);
+            layer.fillRect (track);
+            layer.setColour (mute);
+            layer.setFont (monoFont (9.5f, 0.14f, false));
+            layer.drawText ("CORR", juce::Rectangle<int> (layout.meter.getX(), layout.meter.getY(), 60, 13),
+                juce::Justification::topLeft, false);
+        }
+    }
+    if (staticLayer.isValid())
+        g.drawImageAt (staticLayer, 0, 0);
 
     paintCorrelationMeter (g, layout.meter);
 
-    g.setColour (juce::Colour (0xd9b0a3ad));
-    g.setFont (monoFont (9.5f, 0.08f, false));
-    g.drawText (
-        stereofield::averagesText (averages, active), layout.averages, juce::Justification::centred, true);
+    texts.draw (g, stereofield::averagesText (averages, active), monoFont (9.5f, 0.08f, false),
+        juce::Colour (0xd9b0a3ad), layout.averages, juce::Justification::centred,
+        TextStampCache::Mode::ellipsis);
 
     paintWidthBalance (g, layout.widthBalance, layout.verdict);
     paintGoniometer (g, layout.goniometer);
 }
 
+juce::Rectangle<float> StereoFieldView::meterTrack (juce::Rectangle<int> area)
+{
+    return { static_cast<float> (area.getX() + 2), static_cast<float> (area.getY() + 15),
+        static_cast<float> (std::max (0, area.getWidth() - 4)),
+        static_cast<float> (std::min (9, std::max (0, area.getHeight() - 15))) };
+}
+
 void StereoFieldView::paintCorrelationMeter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    const juce::Rectangle<float> track (static_cast<float> (area.getX() + 2),
-        static_cast<float> (area.getY() + 15), static_cast<float> (std::max (0, area.getWidth() - 4)),
-        static_cast<float> (std::min (9, std::max (0, area.getHeight() - 15))));
-    g.setColour (plotBackground);
-    g.fillRect (track);
-
+    // The track's background and "CORR" are in the static layer.
+    const auto track = meterTrack (area);
     const auto c = track.getX() + 0.5f * track.getWidth();
     const auto p = track.getX() + (correlation * 0.5f + 0.5f) * track.getWidth();
     const auto colour = !active ? mute : (correlation < 0.0f ? orange : gold);
@@ -98,16 +124,9 @@ void StereoFieldView::paintCorrelationMeter (juce::Graphics& g, juce::Rectangle<
     g.setColour (cream);
     g.fillRect (juce::Rectangle<float> (c - 0.5f, track.getY() - 2.0f, 1.0f, track.getHeight() + 4.0f));
 
-    g.setColour (mute);
-    g.setFont (monoFont (9.5f, 0.14f, false));
-    g.drawText (
-        "CORR", juce::Rectangle<int> (area.getX(), area.getY(), 60, 13), juce::Justification::topLeft, false);
-
-    g.setColour (colour);
-    g.setFont (monoFont (10.5f, 0.0f, true));
-    g.drawText (stereofield::correlationText (correlation, active),
+    texts.draw (g, stereofield::correlationText (correlation, active), monoFont (10.5f, 0.0f, true), colour,
         juce::Rectangle<int> (area.getRight() - 60, area.getY(), 60, 13), juce::Justification::topRight,
-        false);
+        TextStampCache::Mode::clipped);
 }
 
 void StereoFieldView::paintWidthBalance (
@@ -129,17 +148,16 @@ void StereoFieldView::paintWidthBalance (
         verdictBox = row;
     }
 
-    g.setColour (mute);
-    g.setFont (monoFont (10.5f, 0.06f, false));
-    g.drawText (stereofield::widthText (width, active), widthBox, juce::Justification::centredLeft, true);
-    g.drawText ("BAL " + stereofield::balanceText (balance, active), balanceBox,
-        juce::Justification::centredLeft, true);
+    const auto font = monoFont (10.5f, 0.06f, false);
+    texts.draw (g, stereofield::widthText (width, active), font, mute, widthBox,
+        juce::Justification::centredLeft, TextStampCache::Mode::ellipsis);
+    texts.draw (g, "BAL " + stereofield::balanceText (balance, active), font, mute, balanceBox,
+        juce::Justification::centredLeft, TextStampCache::Mode::ellipsis);
 
     const auto verdict = stereofield::verdictFor (averages, correlation, width, active);
-    g.setColour (verdict.colour);
-    g.setFont (monoFont (10.5f, 0.06f, true));
-    g.drawFittedText (verdict.text, verdictBox,
-        ownVerdictRow ? juce::Justification::centredLeft : juce::Justification::centredRight, 1, 0.8f);
+    texts.draw (g, verdict.text, monoFont (10.5f, 0.06f, true), verdict.colour, verdictBox,
+        ownVerdictRow ? juce::Justification::centredLeft : juce::Justification::centredRight,
+        TextStampCache::Mode::fitted, 0.8f);
 }
 
 void StereoFieldView::paintGoniometer (juce::Graphics& g, juce::Rectangle<int> area)
@@ -180,6 +198,25 @@ void StereoFieldView::paintGoniometer (juce::Graphics& g, juce::Rectangle<int> a
     if (g.getClipBounds().intersects (square))
         g.drawImageAt (traceImage, square.getX(), square.getY());
 
+    // The circle, axes, diagonals and labels over the trace depend only on the square: one layer,
+    // with room around it for the labels.
+    const auto overlayArea = square.expanded (overlayMargin);
+    if (!overlayLayer.isValid() || overlayOrigin != overlayArea.getPosition()
+        || overlayLayer.getWidth() != overlayArea.getWidth())
+    {
+        overlayOrigin = overlayArea.getPosition();
+        overlayLayer = juce::Image (juce::Image::ARGB, overlayArea.getWidth(), overlayArea.getHeight(), true,
+            juce::SoftwareImageType());
+        juce::Graphics layer (overlayLayer);
+        layer.setOrigin (-overlayOrigin);
+        paintGoniometerOverlay (layer, square);
+    }
+    g.drawImageAt (overlayLayer, overlayOrigin.x, overlayOrigin.y);
+}
+
+void StereoFieldView::paintGoniometerOverlay (juce::Graphics& g, juce::Rectangle<int> square)
+{
+    const int side = square.getWidth();
     const auto cx = static_cast<float> (square.getX()) + 0.5f * static_cast<float> (side);
     const auto cy = static_cast<float> (square.getY()) + 0.5f * static_cast<float> (side);
     const auto r = 0.5f * static_cast<float> (side) - 4.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/StereoFieldMaths.h"
+#include "views/TextStampCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -51,6 +52,8 @@ private:
     void paintCorrelationMeter (juce::Graphics& g, juce::Rectangle<int> area);
     void paintWidthBalance (juce::Graphics& g, juce::Rectangle<int> row, juce::Rectangle<int> verdictRow);
     void paintGoniometer (juce::Graphics& g, juce::Rectangle<int> area);
+    void paintGoniometerOverlay (juce::Graphics& g, juce::Rectangle<int> square);
+    static juce::Rectangle<float> meterTrack (juce::Rectangle<int> meterArea);
 
     float width = 0.0f;
     float balance = 0.0f;
@@ -62,6 +65,14 @@ private:
     std::array<float, maxPoints> traceRight {};
     int numPoints = 0;
     juce::Image traceImage;
+
+    // Paint caches: they change what is drawn by no pixel beyond rounding.
+    static constexpr int overlayMargin = 16; ///< room around the square for the L, R and M labels
+    juce::Image staticLayer;                 ///< panel, header and meter track for the last size and mode
+    bool staticLayerHud = false;
+    juce::Image overlayLayer; ///< the goniometer's guides for the last square
+    juce::Point<int> overlayOrigin;
+    TextStampCache texts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoFieldView)
 };
