@@ -14,8 +14,8 @@
     cut down to the pixels it covers; drawing it again is one image blend at the same integer
     offset, so the glyphs keep their sub-pixel positions.
 
-    Call beginPaint at the start of every paint: stamps unused for two paints are dropped, so the
-    cache holds only what the view shows. [message thread]
+    Call beginPaint at the start of every paint: a stamp drawn in neither of the last two paints is
+    dropped, so the cache holds only what the view shows. [message thread]
 */
 class TextStampCache
 {

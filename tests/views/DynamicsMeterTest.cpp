@@ -1,5 +1,6 @@
 #include "views/DynamicsMeter.h"
 
+#include "lookandfeel/Fonts.h"
 #include "tests/views/MeterViewSupport.h"
 
 #include <gtest/gtest.h>
@@ -364,6 +365,67 @@ TEST (DynamicsLoudnessTexts, HeadroomAdviceEdges)
         EXPECT_EQ (advice.colour, c.colour);
         EXPECT_EQ (dynamics::headroomHeadline (c.dbtp), c.headline);
     }
+}
+
+TEST (TextStamps, DrawLikeTheFrameworkAndKeepOnlyWhatIsShown)
+{
+    struct Case
+    {
+        const char* text;
+        juce::Rectangle<int> box;
+        juce::Justification justification;
+        TextStampCache::Mode mode;
+    };
+    const Case cases[] = {
+        { "PK -12.0", { 13, 7, 90, 15 }, juce::Justification::centred, TextStampCache::Mode::ellipsis },
+        { "a long sentence that does not fit", { 5, 20, 60, 14 }, juce::Justification::centredLeft,
+            TextStampCache::Mode::ellipsis },
+        { "RESET", { 40, 30, 20, 10 }, juce::Justification::centred, TextStampCache::Mode::clipped },
+        { "lots of headroom; mastering brings the level up", { 2, 44, 150, 18 },
+            juce::Justification::centredLeft, TextStampCache::Mode::fitted },
+    };
+    const auto font = monoFont (10.5f, 0.06f, true);
+    const juce::Colour colour (0xf2e9b94d);
+
+    TextStampCache stamps;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto direct = testimages::render (170, 70,
+            [&] (juce::Graphics& g)
+            {
+                g.fillAll (plotBackground);
+                g.setFont (font);
+                g.setColour (colour);
+                if (c.mode == TextStampCache::Mode::fitted)
+                    g.drawFittedText (c.text, c.box, c.justification, 1, 0.85f);
+                else
+                    g.drawText (c.text, c.box, c.justification, c.mode == TextStampCache::Mode::ellipsis);
+            });
+        for (int paint = 0; paint < 2; ++paint) // made, then taken from the cache
+        {
+            stamps.beginPaint();
+            const auto stamped = testimages::render (170, 70,
+                [&] (juce::Graphics& g)
+                {
+                    g.fillAll (plotBackground);
+                    stamps.draw (g, c.text, font, colour, c.box, c.justification, c.mode, 0.85f);
+                });
+            for (int y = 0; y < 70; ++y)
+                for (int x = 0; x < 170; ++x)
+                    ASSERT_TRUE (testimages::pixelNear (stamped, x, y, direct.getPixelAt (x, y), 2));
+        }
+    }
+
+    // Stamps unused for more than two paints are dropped: the last case's, used in the last
+    // paint, and the one before it, used in the paint before, are still held.
+    EXPECT_EQ (stamps.size(), 2u);
+    stamps.beginPaint();
+    EXPECT_EQ (stamps.size(), 1u);
+    stamps.beginPaint();
+    EXPECT_EQ (stamps.size(), 1u);
+    stamps.beginPaint();
+    EXPECT_EQ (stamps.size(), 0u);
 }
 
 class DynamicsPaint : public ::testing::Test

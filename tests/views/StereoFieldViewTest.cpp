@@ -326,6 +326,13 @@ TEST_F (StereoFieldPaint, SideBySideGivesTheVerdictItsOwnRow)
     EXPECT_EQ (meterviews::countColour (image, layout.widthBalance, orange, 10), 0);
     ASSERT_TRUE (view.getTraceImage().isValid());
     EXPECT_EQ (view.getTraceImage().getWidth(), 100);
+
+    // Stacked, the verdict shares the bottom row and stands in its right third.
+    const auto stacked = paintView (view, 300, 400);
+    save (stacked, "stereo_stacked");
+    const auto row = stereofield::layoutFor (300, 400, false).widthBalance;
+    EXPECT_GT (meterviews::countColour (stacked, row.withTrimmedLeft (row.getWidth() * 2 / 3), orange), 10);
+    EXPECT_EQ (meterviews::countColour (stacked, row.withWidth (row.getWidth() * 2 / 3), orange, 10), 0);
 }
 
 TEST_F (StereoFieldPaint, InPhaseTracesTheVerticalAxisAndLeftOnlyItsDiagonal)
