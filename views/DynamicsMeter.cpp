@@ -14,13 +14,14 @@ const juce::Colour gold { 0xffe9b94d };
 const juce::Colour faintCream { 0x1af7f3eb };
 
 /** The faint sketched outline of the loudness boxes, the advice row and the bars. */
-void strokeSketchOutline (juce::Graphics& g, juce::Rectangle<int> box, juce::uint32 seed, juce::Colour colour)
+void strokeSketchOutline (juce::Graphics& g, SketchOutlineCache& cache, juce::Rectangle<int> box,
+    juce::uint32 seed, juce::Colour colour)
 {
     const juce::Rectangle<float> outline (static_cast<float> (box.getX()) + 0.5f,
         static_cast<float> (box.getY()) + 0.5f, static_cast<float> (std::max (0, box.getWidth() - 1)),
         static_cast<float> (std::max (0, box.getHeight() - 1)));
     g.setColour (colour);
-    g.strokePath (sketchRect (outline, seed, 1.1f, 14.0f), juce::PathStrokeType (1.0f));
+    cache.stroke (g, outline, seed, 1.1f, 14.0f);
 }
 } // namespace
 
@@ -90,23 +91,9 @@ void DynamicsMeter::paint (juce::Graphics& g)
     texts.beginPaint();
 
     // What depends only on the size and the mode (panel, header, outlines, labels, bar
-    // backgrounds and zones) lies under everything that moves: it is painted once into a layer.
-    if (!staticLayer.isValid() || staticLayer.getWidth() != getWidth()
-        || staticLayer.getHeight() != getHeight() || staticLayerHud != hudMode)
-    {
-        staticLayer = {};
-        staticLayerHud = hudMode;
-        if (getWidth() > 0 && getHeight() > 0)
-        {
-            staticLayer
-                = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
-            juce::Graphics layer (staticLayer);
-            paintLayer (layer, layout, true);
-        }
-    }
-    if (staticLayer.isValid())
-        g.drawImageAt (staticLayer, 0, 0);
-
+    // backgrounds and zones) lies under everything that moves and overlaps none of it: it is
+    // painted first, from the caches.
+    paintLayer (g, layout, true);
     paintLayer (g, layout, false);
 }
 
@@ -116,18 +103,17 @@ void DynamicsMeter::paintLayer (juce::Graphics& g, const dynamics::Layout& layou
     if (still)
     {
         if (!hudMode)
-            drawSketchPanel (g,
+            drawCachedSketchPanel (outlines, g,
                 juce::Rectangle<int> (4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8))
                     .toFloat(),
                 325);
 
-        if (layout.roomy)
-            drawPanelHeader (g, layout.header, "DYNAMICS", "how loud, and the room left for mastering");
-        else
-        {
-            drawPanelHeader (g, layout.header, "DYNAMICS", {});
+        const juce::String subtitle = layout.roomy ? "how loud, and the room left for mastering" : "";
+        texts.drawPainted (g, "dynamics header " + subtitle, layout.header,
+            [&subtitle] (juce::Graphics& hg, juce::Rectangle<int> box)
+            { drawPanelHeader (hg, box, "DYNAMICS", subtitle); });
+        if (!layout.roomy)
             paintResetBox (g, layout.resetBox, true);
-        }
     }
 
     auto area = layout.belowHeader;
@@ -157,11 +143,8 @@ void DynamicsMeter::setInkFont (juce::Graphics& g, const juce::Font& font)
 void DynamicsMeter::drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
     juce::Justification justification, bool ellipsis)
 {
-    if (paintingStill)
-        g.drawText (text, box, justification, ellipsis);
-    else
-        texts.draw (g, text, inkFont, inkColour, box, justification,
-            ellipsis ? TextStampCache::Mode::ellipsis : TextStampCache::Mode::clipped);
+    texts.draw (g, text, inkFont, inkColour, box, justification,
+        ellipsis ? TextStampCache::Mode::ellipsis : TextStampCache::Mode::clipped);
 }
 
 void DynamicsMeter::paintResetBox (juce::Graphics& g, juce::Rectangle<int> box, bool inHeader)
@@ -194,7 +177,7 @@ void DynamicsMeter::paintLoudnessBlock (juce::Graphics& g, juce::Rectangle<int>&
     const int half = hb / 2;
     if (paintingStill)
     {
-        strokeSketchOutline (g, box, 702, faintCream);
+        strokeSketchOutline (g, outlines, box, 702, faintCream);
         setInk (g, faintCream);
         if (hb > 0)
         {
@@ -302,7 +285,7 @@ void DynamicsMeter::paintHeadroomAdvice (juce::Graphics& g, juce::Rectangle<int>
     const int labelWidth = std::min (58, std::max (0, w - 16));
     if (paintingStill)
     {
-        strokeSketchOutline (g, row, 704, faintCream);
+        strokeSketchOutline (g, outlines, row, 704, faintCream);
         setInk (g, mute);
         setInkFont (g, monoFont (9.0f, 0.12f, false));
         drawText (g, "MIX BUS", juce::Rectangle<int> (x + 8, y, labelWidth, h),
@@ -362,7 +345,7 @@ void DynamicsMeter::paintBar (
         setInk (g, hudMode ? windowBackground : plotBackground);
         g.fillRect (x, t, w, bh);
 
-        strokeSketchOutline (g, { x, t, w, bh }, 705, faintCream);
+        strokeSketchOutline (g, outlines, { x, t, w, bh }, 705, faintCream);
 
         setInk (g, juce::Colour (0x12f7f3eb));
         g.fillRect (juce::Rectangle<float> (fx, fb - 0.625f * fbh, fw, 0.625f * fbh));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "views/DynamicsMeterMaths.h"
-#include "views/TextStampCache.h"
+#include "views/PaintCaches.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -101,9 +101,8 @@ private:
     int readoutHeight = 32;
 
     // Paint caches: they change what is drawn by no pixel beyond rounding.
-    juce::Image staticLayer; ///< everything that depends only on the size and the mode
-    bool staticLayerHud = false;
-    bool paintingStill = false; ///< the steps are painting the static layer, not what moves
+    bool paintingStill = false; ///< the steps are painting what depends only on size and mode
+    SketchOutlineCache outlines;
     TextStampCache texts;
     juce::Colour inkColour; ///< colour and font of the next text, as set on g
     juce::Font inkFont { juce::FontOptions {} };

@@ -59,35 +59,14 @@ void StereoFieldView::paint (juce::Graphics& g)
     const auto layout = stereofield::layoutFor (getWidth(), getHeight(), hudMode);
     texts.beginPaint();
 
-    // Panel, header and the meter's track depend only on the size and the mode: one layer.
-    if (!staticLayer.isValid() || staticLayer.getWidth() != getWidth()
-        || staticLayer.getHeight() != getHeight() || staticLayerHud != hudMode)
-    {
-        staticLayer = {};
-        staticLayerHud = hudMode;
-        if (getWidth() > 0 && getHeight() > 0)
-        {
-            staticLayer
-                = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
-            juce::Graphics layer (staticLayer);
-            if (!hudMode)
-                drawSketchPanel (layer,
-                    juce::Rectangle<int> (4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8))
-                        .toFloat(),
-                    318);
-            drawPanelHeader (layer, layout.header, "STEREO FIELD", "how wide, and will it hold up in mono");
-
-            const auto track = meterTrack (layout.meter);
-            layer.setColour (plotBackground);
-            layer.fillRect (track);
-            layer.setColour (mute);
-            layer.setFont (monoFont (9.5f, 0.14f, false));
-            layer.drawText ("CORR", juce::Rectangle<int> (layout.meter.getX(), layout.meter.getY(), 60, 13),
-                juce::Justification::topLeft, false);
-        }
-    }
-    if (staticLayer.isValid())
-        g.drawImageAt (staticLayer, 0, 0);
+    if (!hudMode)
+        drawCachedSketchPanel (outlines, g,
+            juce::Rectangle<int> (4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8))
+                .toFloat(),
+            318);
+    texts.drawPainted (g, "stereo header", layout.header,
+        [] (juce::Graphics& hg, juce::Rectangle<int> box)
+        { drawPanelHeader (hg, box, "STEREO FIELD", "how wide, and will it hold up in mono"); });
 
     paintCorrelationMeter (g, layout.meter);
 
@@ -108,8 +87,10 @@ juce::Rectangle<float> StereoFieldView::meterTrack (juce::Rectangle<int> area)
 
 void StereoFieldView::paintCorrelationMeter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    // The track's background and "CORR" are in the static layer.
     const auto track = meterTrack (area);
+    g.setColour (plotBackground);
+    g.fillRect (track);
+
     const auto c = track.getX() + 0.5f * track.getWidth();
     const auto p = track.getX() + (correlation * 0.5f + 0.5f) * track.getWidth();
     const auto colour = !active ? mute : (correlation < 0.0f ? orange : gold);
@@ -124,6 +105,9 @@ void StereoFieldView::paintCorrelationMeter (juce::Graphics& g, juce::Rectangle<
     g.setColour (cream);
     g.fillRect (juce::Rectangle<float> (c - 0.5f, track.getY() - 2.0f, 1.0f, track.getHeight() + 4.0f));
 
+    texts.draw (g, "CORR", monoFont (9.5f, 0.14f, false), mute,
+        juce::Rectangle<int> (area.getX(), area.getY(), 60, 13), juce::Justification::topLeft,
+        TextStampCache::Mode::clipped);
     texts.draw (g, stereofield::correlationText (correlation, active), monoFont (10.5f, 0.0f, true), colour,
         juce::Rectangle<int> (area.getRight() - 60, area.getY(), 60, 13), juce::Justification::topRight,
         TextStampCache::Mode::clipped);
@@ -198,20 +182,7 @@ void StereoFieldView::paintGoniometer (juce::Graphics& g, juce::Rectangle<int> a
     if (g.getClipBounds().intersects (square))
         g.drawImageAt (traceImage, square.getX(), square.getY());
 
-    // The circle, axes, diagonals and labels over the trace depend only on the square: one layer,
-    // with room around it for the labels.
-    const auto overlayArea = square.expanded (overlayMargin);
-    if (!overlayLayer.isValid() || overlayOrigin != overlayArea.getPosition()
-        || overlayLayer.getWidth() != overlayArea.getWidth())
-    {
-        overlayOrigin = overlayArea.getPosition();
-        overlayLayer = juce::Image (juce::Image::ARGB, overlayArea.getWidth(), overlayArea.getHeight(), true,
-            juce::SoftwareImageType());
-        juce::Graphics layer (overlayLayer);
-        layer.setOrigin (-overlayOrigin);
-        paintGoniometerOverlay (layer, square);
-    }
-    g.drawImageAt (overlayLayer, overlayOrigin.x, overlayOrigin.y);
+    paintGoniometerOverlay (g, square);
 }
 
 void StereoFieldView::paintGoniometerOverlay (juce::Graphics& g, juce::Rectangle<int> square)
@@ -220,25 +191,41 @@ void StereoFieldView::paintGoniometerOverlay (juce::Graphics& g, juce::Rectangle
     const auto cx = static_cast<float> (square.getX()) + 0.5f * static_cast<float> (side);
     const auto cy = static_cast<float> (square.getY()) + 0.5f * static_cast<float> (side);
     const auto r = 0.5f * static_cast<float> (side) - 4.0f;
+    const auto d = 0.7071f * r;
 
-    const juce::Colour guide (0x4cb0a3ad);
-    g.setColour (guide);
-    g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.0f);
+    // The circle and diagonals depend only on the square: stroked once, filled on every paint.
+    if (square != guideSquare)
+    {
+        guideSquare = square;
+        juce::Path circle;
+        circle.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+        guideCircle.clear();
+        juce::PathStrokeType (1.0f).createStrokedPath (guideCircle, circle);
+        // Each diagonal on its own, as drawLine fills it: where they cross, both blend.
+        for (auto& diagonal : guideDiagonals)
+            diagonal.clear();
+        guideDiagonals[0].addLineSegment ({ cx - d, cy - d, cx + d, cy + d }, 1.0f);
+        guideDiagonals[1].addLineSegment ({ cx + d, cy - d, cx - d, cy + d }, 1.0f);
+    }
+
+    g.setColour (juce::Colour (0x4cb0a3ad));
+    g.fillPath (guideCircle);
     if (r > 0.0f)
     {
         g.fillRect (juce::Rectangle<float> (cx, cy - r, 1.0f, 2.0f * r));
         g.fillRect (juce::Rectangle<float> (cx - r, cy, 2.0f * r, 1.0f));
     }
 
-    const auto d = 0.7071f * r;
     g.setColour (juce::Colour (0x298a7a86));
-    g.drawLine (cx - d, cy - d, cx + d, cy + d, 1.0f);
-    g.drawLine (cx + d, cy - d, cx - d, cy + d, 1.0f);
+    for (const auto& diagonal : guideDiagonals)
+        g.fillPath (diagonal);
 
-    g.setColour (mute);
-    g.setFont (monoFont (9.0f, 0.0f, true));
-    const auto label = [&g] (const char* text, int x, int y)
-    { g.drawText (text, juce::Rectangle<int> (x, y, 14, 13), juce::Justification::centred, false); };
+    const auto font = monoFont (9.0f, 0.0f, true);
+    const auto label = [&] (const char* text, int x, int y)
+    {
+        texts.draw (g, text, font, mute, juce::Rectangle<int> (x, y, 14, 13), juce::Justification::centred,
+            TextStampCache::Mode::clipped);
+    };
     label ("L", static_cast<int> (cx - d) - 14, static_cast<int> (cy - d) - 13);
     label ("R", static_cast<int> (cx + d), static_cast<int> (cy - d) - 13);
     label ("M", static_cast<int> (cx) - 7, static_cast<int> (cy - r) - 1);

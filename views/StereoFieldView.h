@@ -1,7 +1,7 @@
 #pragma once
 
+#include "views/PaintCaches.h"
 #include "views/StereoFieldMaths.h"
-#include "views/TextStampCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,11 +67,10 @@ private:
     juce::Image traceImage;
 
     // Paint caches: they change what is drawn by no pixel beyond rounding.
-    static constexpr int overlayMargin = 16; ///< room around the square for the L, R and M labels
-    juce::Image staticLayer;                 ///< panel, header and meter track for the last size and mode
-    bool staticLayerHud = false;
-    juce::Image overlayLayer; ///< the goniometer's guides for the last square
-    juce::Point<int> overlayOrigin;
+    SketchOutlineCache outlines;              ///< the panel's outline
+    juce::Rectangle<int> guideSquare;         ///< the square the guide paths were made for
+    juce::Path guideCircle;                   ///< the circle, stroked
+    std::array<juce::Path, 2> guideDiagonals; ///< the two diagonals as 1 px line segments
     TextStampCache texts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoFieldView)

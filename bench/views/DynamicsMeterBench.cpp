@@ -6,11 +6,27 @@
 
 #include <cstdlib>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 namespace
 {
 constexpr double tickSeconds = 0.033;
+
+/** CPU time of this thread: a loaded machine's waits for a core do not count. */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
+}
+
+/** Paint time per iteration as a share of the editor's 33 ms tick. */
+void setTickShare (benchmark::State& state, double seconds)
+{
+    state.counters["tick_share"] = seconds
+        / static_cast<double> (std::max<benchmark::IterationCount> (1, state.iterations())) / tickSeconds;
+}
 
 struct Form
 {
@@ -31,19 +47,20 @@ void dynamicsPaint (benchmark::State& state)
 
     juce::Image image (juce::Image::ARGB, form.width, form.height, true, juce::SoftwareImageType());
     int feed = 0;
+    const auto start = threadSeconds();
     for (auto _ : state)
     {
         const auto level = 0.3f + 0.2f * static_cast<float> (feed++ % 7) / 7.0f;
         meter.setCbAssist (true);
         meter.setMeters (level, level * 0.9f, level * 0.4f, level * 0.35f);
-        meter.setLoudness (-11.0f, -13.4f, -14.1f, 6.2f, -0.7f);
+        // Momentary and short-term loudness move on every tick, so their texts are new each paint.
+        const auto drift = 0.1f * static_cast<float> (feed % 23);
+        meter.setLoudness (-11.0f - drift, -13.4f + drift, -14.1f, 6.2f, -0.7f);
         juce::Graphics g (image);
         meter.paintEntireComponent (g, false);
         benchmark::DoNotOptimize (image.getPixelAt (form.width / 2, form.height / 2));
     }
-    state.counters["tick_fraction"]
-        = benchmark::Counter (static_cast<double> (state.iterations()) / tickSeconds,
-            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    setTickShare (state, threadSeconds() - start);
 }
 BENCHMARK (dynamicsPaint)
     ->Name ("DynamicsMeter")

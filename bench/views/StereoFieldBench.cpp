@@ -9,11 +9,27 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 namespace
 {
 constexpr double tickSeconds = 0.033;
+
+/** CPU time of this thread: a loaded machine's waits for a core do not count. */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
+}
+
+/** Paint time per iteration as a share of the editor's 33 ms tick. */
+void setTickShare (benchmark::State& state, double seconds)
+{
+    state.counters["tick_share"] = seconds
+        / static_cast<double> (std::max<benchmark::IterationCount> (1, state.iterations())) / tickSeconds;
+}
 
 void stereoFieldPaint (benchmark::State& state)
 {
@@ -34,18 +50,19 @@ void stereoFieldPaint (benchmark::State& state)
     }
 
     juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    int tick = 0;
+    const auto start = threadSeconds();
     for (auto _ : state)
     {
         view.pushPoints (left.data(), right.data(), static_cast<int> (left.size()));
-        view.setMetrics (0.8f, 0.1f, 0.6f, true);
+        // Width, balance and correlation move on every tick, so their texts are new each paint.
+        const auto drift = 0.01f * static_cast<float> (tick++ % 37);
+        view.setMetrics (0.8f + drift, 0.1f - drift, 0.6f - drift, true);
         juce::Graphics g (image);
         view.paintEntireComponent (g, false);
         benchmark::DoNotOptimize (image.getPixelAt (width / 2, height / 2));
     }
-    // Seconds per paint over the 33 ms tick.
-    state.counters["tick_fraction"]
-        = benchmark::Counter (static_cast<double> (state.iterations()) / tickSeconds,
-            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    setTickShare (state, threadSeconds() - start);
 }
 BENCHMARK (stereoFieldPaint)
     ->Name ("StereoFieldView/1024 points")

@@ -1,6 +1,7 @@
 #include "views/DynamicsMeter.h"
 
 #include "lookandfeel/Fonts.h"
+#include "lookandfeel/PanelPainters.h"
 #include "tests/views/MeterViewSupport.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +427,22 @@ TEST (TextStamps, DrawLikeTheFrameworkAndKeepOnlyWhatIsShown)
     EXPECT_EQ (stamps.size(), 1u);
     stamps.beginPaint();
     EXPECT_EQ (stamps.size(), 0u);
+}
+
+TEST (PaintCaches, CachedPanelIsTheHouseKitsPanel)
+{
+    SketchOutlineCache cache;
+    for (const auto& rect : { juce::Rectangle<float> (4, 4, 492, 234),
+             juce::Rectangle<float> (4, 4, 511, 252), juce::Rectangle<float> (4, 4, 3, 0) })
+    {
+        SCOPED_TRACE (rect.toString());
+        const auto kit
+            = testimages::render (520, 262, [&] (juce::Graphics& g) { drawSketchPanel (g, rect, 325); });
+        for (int paint = 0; paint < 2; ++paint)
+            EXPECT_TRUE (testimages::identical (kit,
+                testimages::render (
+                    520, 262, [&] (juce::Graphics& g) { drawCachedSketchPanel (cache, g, rect, 325); })));
+    }
 }
 
 class DynamicsPaint : public ::testing::Test
