@@ -489,7 +489,7 @@ TEST_F (DynamicsPaint, FormsNormalAndHud)
             m.setMeters (dbToGain (-8.0f), dbToGain (-1.0f), dbToGain (-12.0f), dbToGain (-3.0f));
         m.setLoudness (-10.0f, -14.2f, -16.0f, 7.5f, 0.3f);
         const auto image = paintView (m, c.w, c.h);
-        save (image, c.name);
+        save (c.hud ? meterviews::onWindow (image) : image, c.name);
 
         const auto layout = dynamics::layoutFor (c.w, c.h, c.hud);
         EXPECT_EQ (m.getResetBounds(), layout.resetHit);

@@ -23,6 +23,18 @@ inline juce::Image paintView (juce::Component& view, int width, int height)
         width, height, [&view] (juce::Graphics& g) { view.paintEntireComponent (g, false); });
 }
 
+/** image over the window's background colour, as the window shows a HUD-mode view: for the
+    pictures, whose own background is transparent. */
+inline juce::Image onWindow (const juce::Image& image)
+{
+    return testimages::render (image.getWidth(), image.getHeight(),
+        [&image] (juce::Graphics& g)
+        {
+            g.fillAll (juce::Colour (0xff180d17));
+            g.drawImageAt (image, 0, 0);
+        });
+}
+
 /** A left-button press at (x, y) in the view's own coordinates, as the framework delivers it. */
 inline juce::MouseEvent pressAt (juce::Component& view, float x, float y)
 {

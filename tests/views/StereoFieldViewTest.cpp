@@ -268,7 +268,7 @@ TEST_F (StereoFieldPaint, WindowSizesNormalAndHud)
         v.setHudMode (c.hud);
         v.setMetrics (0.9f, 0.2f, 0.9f, true);
         const auto image = paintView (v, c.w, c.h);
-        save (image, c.name);
+        save (c.hud ? meterviews::onWindow (image) : image, c.name);
 
         const auto layout = stereofield::layoutFor (c.w, c.h, c.hud);
         const auto square = stereofield::goniometerSquare (layout.goniometer);
