@@ -2,6 +2,7 @@
 
 #include "automixer/TrackRoles.h"
 #include "engine/RelayTrackSnapshot.h"
+#include "hub/RelayHub.h"
 
 #include <cstdint>
 #include <map>
@@ -54,7 +55,8 @@ inline constexpr float bandEdgesHz[numAnalysisBands + 1] = { 20.0f, 120.0f, 500.
 
 namespace automix
 {
-constexpr float maxSuggestionDb = 12.0f;
+// Suggestions never go beyond what a Relay can apply.
+constexpr float maxSuggestionDb = relayhub::maxGainDb;
 constexpr float silenceLimitLufs = -119.0f; // a level at or below this is no level
 constexpr float noLevelLufs = -120.0f;
 constexpr float bandFloorDb = -90.0f; // a band at or below this is inaudible

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hub/RelayHub.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -46,8 +48,9 @@ float yToGainDb (float y, juce::Rectangle<int> fader);
 class MixerView : public juce::Component
 {
 public:
-    /** The fader range: +12 dB at the top, 0 in the middle, -12 at the bottom. */
-    static constexpr float maxGainDb = 12.0f;
+    /** The fader range: +12 dB at the top, 0 in the middle, -12 at the bottom: the gains the hub
+        carries. */
+    static constexpr float maxGainDb = relayhub::maxGainDb;
 
     MixerView() = default;
     ~MixerView() override;
