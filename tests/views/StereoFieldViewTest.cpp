@@ -462,6 +462,40 @@ TEST_F (StereoFieldPaint, SamplesBeyondFullScaleAreCutAtTheImageEdge)
         meterviews::countColour (image, { square.getCentreX() - 2, 24, 4, square.getY() - 24 }, gold, 40), 0);
 }
 
+TEST_F (StereoFieldPaint, LoudSamplesKeepTheDirectionOfTheirTrace)
+{
+    // The processor measures samples up to 1,000,000. A segment from the centre towards such a
+    // pair leaves the image along the direction (R - L, -(R + L)), however far out its end lies.
+    struct Case
+    {
+        float left, right;
+        int dx, dy; ///< direction of the expected line in image coordinates
+    };
+    const Case cases[] = { { 200.0f, 100.0f, -1, -3 }, { 1e6f, 5e5f, -1, -3 }, { -1e6f, 3e5f, 13, 7 },
+        { 1e6f, -1e6f, -1, 0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.left) + ", " + juce::String (c.right));
+        StereoFieldView v;
+        const float left[] = { 0.0f, c.left }, right[] = { 0.0f, c.right };
+        v.pushPoints (left, right, 2);
+        v.setMetrics (1.0f, 0.0f, 1.0f, true);
+        paintView (v, 500, 242);
+
+        const auto lit = litPixels (v.getTraceImage());
+        ASSERT_GT (lit.size(), 40u);
+        int reach = 0;
+        for (const auto& p : lit)
+        {
+            const int across = std::abs (p.x * c.dy - p.y * c.dx);
+            EXPECT_LE (across, 3 * (std::abs (c.dx) + std::abs (c.dy))) << p.x << ", " << p.y;
+            EXPECT_GE (p.x * c.dx + p.y * c.dy, -3 * (std::abs (c.dx) + std::abs (c.dy)));
+            reach = std::max (reach, std::abs (p.x) + std::abs (p.y));
+        }
+        EXPECT_GT (reach, 60); // out to the image's edge
+    }
+}
+
 TEST_F (StereoFieldPaint, SameHistoryGivesIdenticalImages)
 {
     StereoFieldView other;
