@@ -3,6 +3,8 @@ set(HALVERNIX_VIEWS_SOURCES)
 
 # Spectrum display maths and the spectrum analyzer view.
 list(APPEND HALVERNIX_VIEWS_SOURCES
+    ${CMAKE_SOURCE_DIR}/views/SpectrumDisplayMaths.cpp
+    ${CMAKE_SOURCE_DIR}/views/SpectrumAnalyzer.cpp
 )
 
 # Multi-track overlay, clash marks and track labels.
