@@ -24,4 +24,6 @@ list(APPEND HALVERNIX_VIEWS_SOURCES
 
 # Mixer view.
 list(APPEND HALVERNIX_VIEWS_SOURCES
+    ${CMAKE_SOURCE_DIR}/views/MixerView.cpp
+    ${CMAKE_SOURCE_DIR}/views/MixerView.h
 )
