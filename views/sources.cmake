@@ -16,10 +16,12 @@ list(APPEND HALVERNIX_VIEWS_SOURCES
 
 # Stereo field view.
 list(APPEND HALVERNIX_VIEWS_SOURCES
+    ${CMAKE_SOURCE_DIR}/views/StereoFieldView.cpp
 )
 
 # Dynamics meter and its loudness readouts.
 list(APPEND HALVERNIX_VIEWS_SOURCES
+    ${CMAKE_SOURCE_DIR}/views/DynamicsMeter.cpp
 )
 
 # Mixer view.
