@@ -27,8 +27,8 @@ void setAutoToggleText (juce::TextButton& button, bool on)
 }
 } // namespace
 
-DravenelAudioProcessorEditor::DravenelAudioProcessorEditor (DravenelAudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor), audioProcessor (processor)
+DravenelAudioProcessorEditor::DravenelAudioProcessorEditor (DravenelAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner), audioProcessor (owner)
 {
     auto& p = audioProcessor;
 

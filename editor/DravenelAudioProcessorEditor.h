@@ -44,7 +44,7 @@ public:
     /** Ticks the Snap button reads "Saved" after a successful screenshot. */
     static constexpr int snapSavedTicks = 60;
 
-    explicit DravenelAudioProcessorEditor (DravenelAudioProcessor& processor);
+    explicit DravenelAudioProcessorEditor (DravenelAudioProcessor& owner);
     ~DravenelAudioProcessorEditor() override;
 
     void mouseMove (const juce::MouseEvent&) override;

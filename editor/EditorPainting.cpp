@@ -6,6 +6,11 @@
 
 #include <cmath>
 
+// The plug-in's own build defines the version; code compiled into a test program takes the same.
+#ifndef JucePlugin_VersionString
+#define JucePlugin_VersionString "1.2.1"
+#endif
+
 namespace
 {
 struct SettingsSection
@@ -263,7 +268,8 @@ juce::String DravenelAudioProcessorEditor::statusLineText() const
 
     if (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
         pieces.add (
-            juce::AudioProcessor::getWrapperTypeDescription (audioProcessor.wrapperType).toUpperCase());
+            juce::String (juce::AudioProcessor::getWrapperTypeDescription (audioProcessor.wrapperType))
+                .toUpperCase());
 
     // Halves go to the even neighbour; a rate that is not a positive finite number reads "--".
     const double rate = audioProcessor.sampleRate.load();

@@ -118,7 +118,7 @@ void DravenelAudioProcessorEditor::feedMultiTrack (bool force)
     auto& p = audioProcessor;
 
     // A frozen display keeps its curves; with none held the feed runs even while frozen.
-    if (!force && p.frozen.load (std::memory_order_relaxed) && multiTrackOverlay.getNumTracks() > 0)
+    if (!force && p.frozen.load (std::memory_order_relaxed) && !multiTrackOverlay.getTracks().empty())
         return;
 
     multiTrackOverlay.clearTracks();
