@@ -48,7 +48,7 @@ void DravenelAudioProcessorEditor::paint (juce::Graphics& g)
     // context that draws scaled (a screenshot at a display's scale) draws them directly, so
     // they stay sharp.
     const bool unscaled = std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f;
-    if (unscaled && getWidth() > 0 && getHeight() > 0)
+    if (useStaticLayerCache && unscaled && getWidth() > 0 && getHeight() > 0)
     {
         if (!staticLayer.isValid() || staticLayer.getWidth() != getWidth()
             || staticLayer.getHeight() != getHeight())
