@@ -296,6 +296,28 @@ void MixerView::paint (juce::Graphics& g)
     }
 }
 
+const juce::Path& MixerView::lockOutline (size_t strip, juce::Rectangle<int> lock, float pixelScale)
+{
+    // Stroking the sketched outline is a good part of a strip's cost, and its shape depends only on
+    // the button's place and the pixel scale, which change with the layout alone. Filling the
+    // stroke is what stroking the outline does.
+    if (lockOutlines.size() <= strip)
+        lockOutlines.resize (strip + 1);
+
+    auto& cached = lockOutlines[strip];
+    if (cached.stroke.isEmpty() || cached.rect != lock || cached.pixelScale != pixelScale)
+    {
+        const auto outline = sketchRect (juce::Rectangle<float> (static_cast<float> (lock.getX()) + 0.5f,
+                                             static_cast<float> (lock.getY()) + 0.5f, 51.0f, 16.0f),
+            708, 1.1f, 14.0f);
+        cached.stroke.clear();
+        juce::PathStrokeType (1.0f).createStrokedPath (cached.stroke, outline, {}, pixelScale);
+        cached.rect = lock;
+        cached.pixelScale = pixelScale;
+    }
+    return cached.stroke;
+}
+
 void MixerView::paintTable (juce::Graphics& g, int x, int y, int w, int h)
 {
     faderRects.clear();
@@ -445,11 +467,8 @@ void MixerView::paintFaders (juce::Graphics& g, int x, int y, int w, int h)
 
         const juce::Rectangle<int> lock (xi + (iw - 52) / 2, lockRowY + (lh - 17) / 2, 52, 17);
         lockRects[i] = lock;
-        const auto outline = sketchRect (juce::Rectangle<float> (static_cast<float> (lock.getX()) + 0.5f,
-                                             static_cast<float> (lock.getY()) + 0.5f, 51.0f, 16.0f),
-            708, 1.1f, 14.0f);
         g.setColour (row.locked ? goldOutline : faintCream);
-        g.strokePath (outline, juce::PathStrokeType (1.0f));
+        g.fillPath (lockOutline (i, lock, g.getInternalContext().getPhysicalPixelScaleFactor()));
         drawLine (g, row.locked ? "[LOCK]" : "LOCK", lock.toFloat(), centred,
             row.locked ? HouseColours::gold : HouseColours::mute, lockFont);
 

@@ -103,6 +103,16 @@ private:
     void paintTable (juce::Graphics&, int x, int y, int w, int h);
     void paintFaders (juce::Graphics&, int x, int y, int w, int h);
     void sendGain (int trackId, float gainDb);
+    const juce::Path& lockOutline (size_t strip, juce::Rectangle<int> lock, float pixelScale);
+
+    // The stroked outline of each strip's LOCK button, made again only when its place changes.
+    struct LockOutline
+    {
+        juce::Rectangle<int> rect;
+        float pixelScale = 0.0f;
+        juce::Path stroke;
+    };
+    std::vector<LockOutline> lockOutlines;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerView)
 };

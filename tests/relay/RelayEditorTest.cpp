@@ -484,20 +484,16 @@ TEST_F (RelayEditorOnDisplay, TypingIsNotOverwrittenByARestoredNameUntilReturnEn
     editor.addToDesktop (0);
     editor.setVisible (true);
 
-    // The field asks the window server for the focus; on a loaded machine the window may not be
-    // ready for it yet, so it asks again until it has it.
-    ASSERT_TRUE (testwait::waitUntil (
-        [&]
-        {
-            editor.nameEditor.grabKeyboardFocus();
-            return editor.getPeer() != nullptr && editor.getPeer()->isFocused()
-                && editor.nameEditor.hasKeyboardFocus (true);
-        }))
-        << "the field never got the focus";
+    // Typing and Return come after the window server's focus event: arriving after Return, it
+    // would hand the focus back to the field.
+    ASSERT_TRUE (testwait::waitForWindowFocus (editor)) << "the window never got the focus";
+    editor.nameEditor.grabKeyboardFocus();
+    ASSERT_TRUE (editor.nameEditor.hasKeyboardFocus (true));
 
     editor.nameEditor.selectAll();
     editor.nameEditor.insertTextAtCaret ("Kick");
-    EXPECT_TRUE (testwait::waitUntil ([&] { return relay->getTrackName() == "Kick"; })) << relay->getTrackName();
+    EXPECT_TRUE (testwait::waitUntil ([&] { return relay->getTrackName() == "Kick"; }))
+        << relay->getTrackName();
 
     relay->setTrackName ("Restored by the host");
     editor.timerCallback();
