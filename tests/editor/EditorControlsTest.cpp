@@ -381,19 +381,8 @@ TEST_F (EditorOnDisplay, ATooltipShowsOnceTheMouseHasRested600Ms)
     editor.setTopLeftPosition (40, 40);
     editor.addToDesktop (0);
     editor.setVisible (true);
-    // Without a window manager nothing gives the window the focus, and tips show only in the
-    // application that has it.
-    ASSERT_TRUE (testwait::waitUntil (
-        [&]
-        {
-            if (auto* peer = editor.getPeer())
-            {
-                peer->grabFocus();
-                return peer->isFocused();
-            }
-            return false;
-        }))
-        << "the window never got the focus";
+    // Tips show only in the application that has the focus.
+    ASSERT_TRUE (testwait::waitForWindowFocus (editor)) << "the window never got the focus";
 
     const auto target = editor.freezeButton.getScreenBounds().getCentre();
     ASSERT_TRUE (testwait::waitUntil (
