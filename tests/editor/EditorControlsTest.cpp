@@ -14,10 +14,12 @@ class EditorControlsTest : public ::testing::Test
 protected:
     std::unique_ptr<DravenelAudioProcessor> analyser = makeAnalyser();
 
-    /** Settings away from every default, so a control that shows a default stands out. */
+    /** Settings away from every default, so a control that shows a default stands out, restored
+        from a saved project as a host restores them (Freeze is not saved). */
     void setUnusualSettings()
     {
-        auto& p = *analyser;
+        DravenelAudioProcessor saved;
+        auto& p = saved;
         p.smoothing = 0.35f;
         p.clashThresh = -20.0f;
         p.selectedGenre = 2;
@@ -29,8 +31,11 @@ protected:
         p.singleHud = true;
         p.spectrumTilt = 3.0f;
         p.spectrumCalib = -1.5f;
-        p.frozen = true;
         p.setRelayName (4, "  Drums ");
+        juce::MemoryBlock state;
+        saved.getStateInformation (state);
+        analyser->setStateInformation (state.getData(), (int) state.getSize());
+        analyser->frozen = true;
     }
 
     std::uint64_t analyserHeartbeat() const
