@@ -208,7 +208,8 @@ TEST_F (EditorTickTest, ViewingLabelsFollowRenamedGroupsAndShowStoredNamesSafely
     const juce::String longName = juce::String::repeatedString ("x", 500);
     for (const auto& c : { Case { "  Drums ", "3: Drums" }, Case { "Relay 3", "Relay 3" },
              Case { "   ", "Relay 3" }, Case { "", "Relay 3" }, Case { "Low\nEnd\t!", "3: Low End !" },
-             Case { longName, "3: " + longName.substring (0, 64) } })
+             Case { longName, "3: " + longName.substring (0, 64) },
+             Case { "          " + longName, "3: " + longName.substring (0, 64) } })
     {
         SCOPED_TRACE (c.stored.substring (0, 20));
         analyser->setRelayName (2, c.stored);
