@@ -1,6 +1,6 @@
 #include "engine/PluginProcessor.h"
 
-#include "engine/KWeighting.h"
+#include "dsp/KWeighting.h"
 
 #include <cmath>
 #include <limits>
@@ -10,8 +10,8 @@ namespace
 constexpr float noLoudness = -120.0f;
 constexpr float absoluteGateLufs = -70.0f;
 constexpr double silentEnergy = 1.0e-12;
-constexpr int momentaryBlocks = 4;  // 400 ms
-constexpr int shortTermBlocks = 30; // 3 s
+using loudnessblocks::momentaryBlocks;
+using loudnessblocks::shortTermBlocks;
 constexpr float integratedRelativeGateLu = -10.0f;
 constexpr float rangeRelativeGateLu = -20.0f;
 
@@ -61,12 +61,9 @@ void DravenelAudioProcessor::designKWeighting (double rate)
 
 void DravenelAudioProcessor::resetLoudnessBlocks (double rate) noexcept
 {
-    loudnessBlockSize = std::max (1, (int) std::lround (rate * 0.1));
+    loudnessBlockSize = loudnessblocks::blockLength (rate);
 
-    blockEnergies.fill (0.0);
-    blockSampleCounts.fill (0);
-    blockIndex = 0;
-    blocksFilled = 0;
+    loudnessBlocks.clear();
     currentBlockEnergy = 0.0;
     currentBlockSamples = 0;
 
@@ -129,17 +126,14 @@ void DravenelAudioProcessor::measureLoudness (const Chunk& chunk) noexcept
 
 void DravenelAudioProcessor::finishLoudnessBlock() noexcept
 {
-    blockEnergies[(size_t) blockIndex] = currentBlockEnergy;
-    blockSampleCounts[(size_t) blockIndex] = currentBlockSamples;
-    blockIndex = (blockIndex + 1) % loudnessRingBlocks;
-    blocksFilled = std::min (blocksFilled + 1, loudnessRingBlocks);
+    loudnessBlocks.push (currentBlockEnergy, currentBlockSamples);
     currentBlockEnergy = 0.0;
     currentBlockSamples = 0;
 
     const float momentary
-        = blocksFilled >= momentaryBlocks ? loudnessOfLastBlocks (momentaryBlocks) : noLoudness;
+        = loudnessBlocks.holds (momentaryBlocks) ? loudnessOfLastBlocks (momentaryBlocks) : noLoudness;
     const float shortTerm
-        = blocksFilled == shortTermBlocks ? loudnessOfLastBlocks (shortTermBlocks) : noLoudness;
+        = loudnessBlocks.holds (shortTermBlocks) ? loudnessOfLastBlocks (shortTermBlocks) : noLoudness;
 
     momentaryLufs.store (momentary, std::memory_order_relaxed);
     shortTermLufs.store (shortTerm, std::memory_order_relaxed);
@@ -159,25 +153,13 @@ void DravenelAudioProcessor::finishLoudnessBlock() noexcept
 
 float DravenelAudioProcessor::loudnessOfLastBlocks (int count) const noexcept
 {
-    const int k = std::min (blocksFilled, count);
-    if (k <= 0)
-        return noLoudness;
-
-    std::int64_t samples = 0;
-    double energy = 0.0;
-    for (int i = 0; i < k; ++i)
-    {
-        const auto slot = (size_t) (((blockIndex - 1 - i) % loudnessRingBlocks + loudnessRingBlocks)
-            % loudnessRingBlocks);
-        samples += blockSampleCounts[slot];
-        energy += blockEnergies[slot];
-    }
+    const auto sum = loudnessBlocks.sumOfLatest (count);
 
     // The sum over the blocks, not their mean, decides digital silence.
-    if (samples <= 0 || energy <= silentEnergy)
+    if (sum.samples <= 0 || sum.energy <= silentEnergy)
         return noLoudness;
 
-    return meanSquareToLufs (energy, (double) samples);
+    return meanSquareToLufs (sum.energy, (double) sum.samples);
 }
 
 void DravenelAudioProcessor::addToLoudnessHistogram (

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "dsp/LoudnessBlockRing.h"
+#include "dsp/LoudnessBlocks.h"
+#include "dsp/SpectrumFrame.h"
+#include "dsp/SpectrumRing.h"
+#include "dsp/TruePeakOversampler.h"
 #include "engine/BuildSwitches.h"
 #include "engine/RelayTrackSnapshot.h"
-#include "engine/SpectrumFrame.h"
-#include "engine/TruePeakOversampler.h"
 #include "hub/RelayHub.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,13 +34,13 @@ public:
     /** A view onto the first analysed channels of one analysis chunk of the host buffer. */
     using Chunk = juce::dsp::AudioBlock<const float>;
 
-    static constexpr int fftOrder = 12;
-    static constexpr int fftSize = 1 << fftOrder; // 4096
-    static constexpr int spectrumBins = fftSize / 2;
-    static constexpr int spectrumHop = 1024;
+    static constexpr int fftOrder = spectrumframe::fftOrder;
+    static constexpr int fftSize = spectrumframe::fftSize; // 4096
+    static constexpr int spectrumBins = spectrumframe::bins;
+    static constexpr int spectrumHop = spectrumframe::hop;
     static constexpr int goniometerSize = 1024;
     static constexpr int minChunkSize = 256;
-    static constexpr int loudnessRingBlocks = 30;
+    static constexpr int loudnessRingBlocks = loudnessblocks::ringBlocks;
     static constexpr int histogramBins = 751;
     /** `silentSamples` value that stands for "silent since long ago". */
     static constexpr std::int64_t longSilence = std::int64_t (1) << 40;
@@ -107,6 +110,7 @@ public:
 
     /** The live entries of `group` (0..7), or of every group for a larger value. [message thread] */
     std::vector<RelayTrackSnapshot> snapshotRelayTracks (unsigned int group);
+    /** The editor's entry point: `snapshotRelayTracks (group)`. [message thread] */
     std::vector<RelayTrackSnapshot> getRelayTracks (unsigned int group);
 
     /** Relay group display names, index 0..7; other indices are ignored / give "". Thread-safe. */
@@ -157,9 +161,7 @@ public:
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann,
         true };
-    std::array<float, fftSize> spectrumRing {};
-    int ringWritePos = 0;
-    int samplesSinceHop = 0;
+    spectrumframe::SpectrumRing spectrumRing;
     std::array<float, spectrumBins> publishedSpectrum {};
     mutable juce::SpinLock spectrumLock;
     std::array<float, spectrumBins> smoothedSpectrum {};
@@ -214,10 +216,7 @@ public:
 
     // 9. Loudness state.
     juce::dsp::IIR::Filter<double> kStage1Left, kStage1Right, kStage2Left, kStage2Right;
-    std::array<double, loudnessRingBlocks> blockEnergies {};
-    std::array<int, loudnessRingBlocks> blockSampleCounts {};
-    int blockIndex = 0;
-    int blocksFilled = 0;
+    LoudnessBlockRing<double> loudnessBlocks;
     double currentBlockEnergy = 0.0;
     int currentBlockSamples = 0;
     int loudnessBlockSize = 1;
@@ -258,6 +257,9 @@ public:
     std::atomic<bool> hubOwner { false };
 
 private:
+    // The editor draws the Relays' spectra on the analyser's own bins.
+    static_assert (spectrumBins == relayhub::spectrumBins);
+
     void finishLoudnessBlock() noexcept;
     static std::array<double, histogramBins> makeBinCentreEnergies() noexcept;
 

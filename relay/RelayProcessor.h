@@ -1,6 +1,10 @@
 #pragma once
 
-#include "engine/SpectrumFrame.h"
+#include "dsp/KWeighting.h"
+#include "dsp/LoudnessBlockRing.h"
+#include "dsp/LoudnessBlocks.h"
+#include "dsp/SpectrumFrame.h"
+#include "dsp/SpectrumRing.h"
 #include "hub/RelayHub.h"
 #include "relay/GainRamp.h"
 #include "relay/RelayEntryProtocol.h"
@@ -11,24 +15,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-
-/** One K-weighting biquad in single precision, transposed direct form II (the recursion of
-    juce::dsp::IIR::Filter). A plain record, so the Relay can run the four filters of both
-    channels in one loop and let their recursions overlap. [audio thread] */
-struct KWeightingBiquad
-{
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f; // a0 = 1
-    float s1 = 0.0f, s2 = 0.0f;
-
-    float processSample (float x) noexcept
-    {
-        const float y = x * b0 + s1;
-        s1 = x * b1 - y * a1 + s2;
-        s2 = x * b2 - y * a2;
-        return y;
-    }
-    void reset() noexcept { s1 = s2 = 0.0f; }
-};
 
 /** The Halvernix Relay: sits on one mixer track, applies the Auto-Mixer gain an analyser wrote
     for it into the relay hub (with a 40 ms linear ramp), measures the track after that gain
@@ -43,12 +29,12 @@ struct KWeightingBiquad
 class DravenelRelayProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int fftOrder = 12;
-    static constexpr int fftSize = 1 << fftOrder; // 4096
-    static constexpr int spectrumBins = fftSize / 2;
-    static constexpr int spectrumHop = 1024;
-    static constexpr int loudnessRingBlocks = 30;
-    static constexpr float maxGainDb = 12.0f;
+    static constexpr int fftOrder = spectrumframe::fftOrder;
+    static constexpr int fftSize = spectrumframe::fftSize; // 4096
+    static constexpr int spectrumBins = spectrumframe::bins;
+    static constexpr int spectrumHop = spectrumframe::hop;
+    static constexpr int loudnessRingBlocks = loudnessblocks::ringBlocks;
+    static constexpr float maxGainDb = relayhub::maxGainDb;
     static constexpr double rampSeconds = 0.04;
 
     DravenelRelayProcessor();
@@ -133,21 +119,16 @@ public:
     // Each array is a whole number of 4 KiB long and nothing lies between them, so that passes
     // from one into another never stall a load on a recent store 4 KiB away.
     std::array<float, fftSize> windowTable {}; // the window's values, read out once
-    std::array<float, fftSize> spectrumRing {};
     std::array<float, spectrumBins> smoothedSpectrum {};
     std::array<float, 2 * fftSize> fftBuffer {};
+    spectrumframe::SpectrumRing spectrumRing; // its samples first, then its two counters
     spectrumframe::FrameTransform spectrumTransform { fft };
-    int ringWritePos = 0;
-    int samplesSinceHop = 0;
     double sampleRate = 44100.0;
 
     // Short-term loudness (audio thread); the results are read by the editor. Stage 1 is the
     // high shelf, stage 2 the high-pass; Left filters channel 0, Right channel 1.
     KWeightingBiquad kStage1Left, kStage1Right, kStage2Left, kStage2Right;
-    std::array<float, loudnessRingBlocks> blockEnergies {};
-    std::array<std::int32_t, loudnessRingBlocks> blockSampleCounts {};
-    int blockIndex = 0;
-    int blocksFilled = 0;
+    LoudnessBlockRing<float> loudnessBlocks;
     float currentBlockEnergy = 0.0f;
     int currentBlockSamples = 0;
     int loudnessBlockSize = 1;
@@ -163,6 +144,8 @@ public:
     std::atomic<bool> groupFull { false };
 
 private:
+    // One published frame fills the spectrum of one hub entry.
+    static_assert (spectrumBins == relayhub::spectrumBins);
     static_assert (std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
 

@@ -1,4 +1,4 @@
-#include "engine/SpectrumFrame.h"
+#include "dsp/SpectrumFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +78,8 @@ private:
     juce::DynamicLibrary library, threads;
 };
 
-constexpr unsigned fftwEstimate = 1u << 6; // plans without trying algorithms: the same plan, the same bits, every run
+constexpr unsigned fftwEstimate
+    = 1u << 6; // plans without trying algorithms: the same plan, the same bits, every run
 
 // The double-precision square root of the widened squares is exactly the single-precision
 // hypotenuse for every finite input, and it vectorises where hypotf cannot (given loops of a
@@ -175,7 +176,8 @@ FrameTransform::FrameTransform (juce::dsp::FFT& fallback) : fft (fallback)
 
 FrameTransform::~FrameTransform() = default;
 
-void FrameTransform::computeMagnitudes (const float* ring, int oldest, const float* windowTable, float* work) noexcept
+void FrameTransform::computeMagnitudes (
+    const float* ring, int oldest, const float* windowTable, float* work) noexcept
 {
     // The ring is windowed in its two pieces rather than rotated first.
     const int firstPiece = fftSize - oldest;
@@ -190,12 +192,14 @@ void FrameTransform::computeMagnitudes (const float* ring, int oldest, const flo
         return;
     }
 
-    // Sample times window, four at a time, interleaved with zero imaginary parts.
+    // Sample times window, interleaved with zero imaginary parts: four at a time where the
+    // compiler has vector types, one at a time elsewhere (the same products either way).
     const auto windowInto = [] (juce::dsp::Complex<float>* out, const float* samples, const float* w, int n)
     {
+        int m = 0;
+#if defined(__GNUC__)
         using Lanes = float __attribute__ ((vector_size (16)));
         auto* outFloats = reinterpret_cast<float*> (out);
-        int m = 0;
         for (; m + 4 <= n; m += 4)
         {
             Lanes x, y;
@@ -207,6 +211,7 @@ void FrameTransform::computeMagnitudes (const float* ring, int oldest, const flo
             std::memcpy (outFloats + 2 * m, &low, sizeof (low));
             std::memcpy (outFloats + 2 * m + 4, &high, sizeof (high));
         }
+#endif
         for (; m < n; ++m)
             out[m] = { samples[m] * w[m], 0.0f };
     };
