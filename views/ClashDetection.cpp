@@ -224,10 +224,12 @@ void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right
     // period repeated) come from a pre-drawn layer instead of a column fill and some hundred
     // clipped full-height lines: the same pixels within rounding at a small part of the cost.
     // Only where the order of the steps shows, under the top bars and the "CLASH" words, are the
-    // steps drawn one by one, with the hatching laid from tiles. Other plots take the plain form.
+    // steps drawn one by one, with the hatching laid from tiles. Other plots, and any context where
+    // one image pixel is not one device pixel (a scaled display), take the plain form.
     const float w = right - left;
     const float h = bottom - top;
-    if (!(isWhole (left) && isWhole (top) && isWhole (bottom) && h >= 4.0f && w >= 2.0f * clashBandCount))
+    if (!(isWhole (left) && isWhole (top) && isWhole (bottom) && h >= 4.0f && w >= 2.0f * clashBandCount
+            && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f))
     {
         paintClashesReference (g, left, right, top, bottom);
         return;

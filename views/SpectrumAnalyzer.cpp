@@ -65,6 +65,12 @@ int textWidth (const juce::Font& font, const juce::String& text)
     return width;
 }
 
+// Nearest whole number, halves away from zero.
+int roundHalfAway (float v)
+{
+    return static_cast<int> (std::lround (v));
+}
+
 // Clamp in which NaN takes the lower bound.
 float clampLevel (float level, float lo, float hi)
 {
@@ -262,8 +268,8 @@ void SpectrumAnalyzer::paintBars (juce::Graphics& g, juce::Rectangle<float> plot
     for (int i = 0; i < numBars; ++i)
     {
         const float fc = fractionToFrequency ((static_cast<float> (i) + 0.5f) / static_cast<float> (numBars));
-        const int x0 = juce::roundToInt (static_cast<float> (i) * s + x);
-        const int x1 = juce::roundToInt (static_cast<float> (i + 1) * s + x);
+        const int x0 = roundHalfAway (static_cast<float> (i) * s + x);
+        const int x1 = roundHalfAway (static_cast<float> (i + 1) * s + x);
         const auto bx = static_cast<float> (x0 + 1);
         const auto bw = static_cast<float> (std::max (1, x1 - x0 - 2));
 
@@ -308,7 +314,7 @@ void SpectrumAnalyzer::paintHudScale (juce::Graphics& g, juce::Rectangle<float> 
         const auto text = formatGridLabel (static_cast<int> (u));
         const float ly = levelToY (u, floorDb, y, h);
         const juce::Rectangle<int> chip (
-            static_cast<int> (x) + 2, juce::roundToInt (ly) - 6, textWidth (font, text) + 5, 12);
+            static_cast<int> (x) + 2, roundHalfAway (ly) - 6, textWidth (font, text) + 5, 12);
         g.setColour (juce::Colour (0xc70f070e));
         g.fillRoundedRectangle (chip.toFloat(), 2.0f);
         g.setColour (juce::Colour (0xe6b0a3ad));

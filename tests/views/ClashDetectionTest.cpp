@@ -240,4 +240,34 @@ TEST_F (ClashPaint, TiledHatchingMatchesTheLineByLineHatching)
             testimages::save (fast, c.everyOther ? "clash-hatch-alternate" : "clash-hatch-all");
     }
 }
+
+TEST_F (ClashPaint, OnAScaledDisplayTheMarksAreTheLineByLineOnes)
+{
+    // A window on a display scaled by 125 %, 150 % or 200 % paints through a scaled context: a
+    // pre-drawn hatch would be resampled there, so the marks must look as the plain steps do.
+    feed (flat (0.1f), flat (0.1f));
+    overlay.setColourBlindAssist (true);
+    const float w = (float) pageWidth, h = (float) pagePlot;
+
+    for (const float scale : { 1.25f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const auto onPlot = [&] (auto&& draw)
+        {
+            return testimages::render ((int) std::ceil (w * scale), (int) std::ceil (h * scale),
+                [&] (juce::Graphics& g)
+                {
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.fillAll (juce::Colour (0xff120e14));
+                    draw (g);
+                });
+        };
+        const auto fast = onPlot ([&] (juce::Graphics& g) { overlay.paintClashes (g, 0.0f, w, 0.0f, h); });
+        const auto reference
+            = onPlot ([&] (juce::Graphics& g) { overlay.paintClashesReference (g, 0.0f, w, 0.0f, h); });
+        EXPECT_LE (maxChannelDifference (fast, reference), 2);
+        if (scale == 1.5f)
+            testimages::save (fast, "clash-hatch-scaled");
+    }
+}
 } // namespace

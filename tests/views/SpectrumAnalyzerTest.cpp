@@ -538,8 +538,8 @@ TEST_F (SpectrumAnalyzerHud, BarsPeakTicksAndScaleChips)
     {
         SCOPED_TRACE (bar);
         const float fc = fractionToFrequency ((static_cast<float> (bar) + 0.5f) / 64.0f);
-        const int x0 = juce::roundToInt (static_cast<float> (bar) * s + plot.getX());
-        const int x1 = juce::roundToInt (static_cast<float> (bar + 1) * s + plot.getX());
+        const int x0 = static_cast<int> (std::lround (static_cast<float> (bar) * s + plot.getX()));
+        const int x1 = static_cast<int> (std::lround (static_cast<float> (bar + 1) * s + plot.getX()));
         const int cx = (x0 + x1) / 2;
         const auto levelOf = [&] (const std::array<float, 2048>& mags)
         {
@@ -576,7 +576,8 @@ TEST_F (SpectrumAnalyzerHud, BarsPeakTicksAndScaleChips)
     quiet.pushSpectrum (silence.data(), 2048, rate);
     const auto quietImage = paintView (quiet);
     const auto scale = monoFont (9.0f, 0.0f, false);
-    const int ly = juce::roundToInt (levelToY (-12.0f, quiet.floorDb, plot.getY(), plot.getHeight()));
+    const int ly
+        = static_cast<int> (std::lround (levelToY (-12.0f, quiet.floorDb, plot.getY(), plot.getHeight())));
     const juce::Rectangle<int> chip (12, ly - 6, width (scale, "-12") + 5, 12);
     const auto expectedChip = testimages::render (hudW, hudH,
         [&] (juce::Graphics& g)
@@ -602,6 +603,38 @@ TEST_F (SpectrumAnalyzerHud, BarsPeakTicksAndScaleChips)
     EXPECT_TRUE (showsText (image, "SPECTRUM", monoFont (10.0f, 0.22f, true),
         { 10, view.tiltHitArea.getY(), view.tiltHitArea.getX() - 30 + 4, 18 },
         juce::Justification::centredLeft, HouseColours::gold, juce::Colour (0xb8180d17)));
+}
+
+TEST_F (SpectrumAnalyzerHud, BarEdgesAndScaleChipsRoundHalvesAwayFromZero)
+{
+    // On the 1020 px plot a bar is 15.9375 px wide: the edge between bars 23 and 24 lies at
+    // 24 * 15.9375 + 10 = 392.5, which goes to 393. Bar 23 then covers 378..391 and bar 24
+    // starts at 394 (half to even would give 392: bar 23 ending at 390, bar 24 starting at 393).
+    view.setSize (hudW, hudH);
+    view.setHudMode (true);
+    feedFlat (0.05f);
+    const auto image = paintView (view);
+    ASSERT_EQ (view.plotArea, juce::Rectangle<int> (10, 28, 1020, 284));
+    const int low = view.plotArea.getBottom() - 3;
+    for (const auto& [x, bar] : { std::pair { 390, true }, std::pair { 391, true }, std::pair { 392, false },
+             std::pair { 393, false }, std::pair { 394, true } })
+        EXPECT_EQ (image.getPixelAt (x, low) != HouseColours::window, bar) << x;
+
+    // With a floor of -58 the -18 line's y is 28 + 24 / 64 * 284 = 134.5: its chip starts at
+    // 135 - 6 = 129.
+    SpectrumAnalyzer quiet;
+    quiet.setSize (hudW, hudH);
+    quiet.setHudMode (true);
+    quiet.floorDb = -58.0f;
+    const auto silence = flatSpectrum (0.0f);
+    quiet.pushSpectrum (silence.data(), 2048, rate);
+    ASSERT_EQ (levelToY (-18.0f, -58.0f, 28.0f, 284.0f), 134.5f);
+    const auto quietImage = paintView (quiet);
+    const auto chip = HouseColours::window.overlaidWith (juce::Colour (0xc70f070e));
+    EXPECT_TRUE (testimages::pixelNear (quietImage, 17, 128, HouseColours::window, 0));
+    EXPECT_TRUE (testimages::pixelNear (quietImage, 17, 129, chip, 2));
+    EXPECT_TRUE (testimages::pixelNear (quietImage, 17, 140, chip, 2));
+    EXPECT_TRUE (testimages::pixelNear (quietImage, 17, 141, HouseColours::window, 0));
 }
 
 TEST_F (SpectrumAnalyzerHud, NoBarUnderHalfAPixelAndNoTickNearTheFloor)
@@ -638,7 +671,8 @@ TEST_F (SpectrumAnalyzerHud, NoBarUnderHalfAPixelAndNoTickNearTheFloor)
         const auto image = paintView (fresh);
 
         const float s = 1020.0f / 64.0f;
-        const int x0 = juce::roundToInt (30.0f * s + 10.0f), x1 = juce::roundToInt (31.0f * s + 10.0f);
+        const int x0 = static_cast<int> (std::lround (30.0f * s + 10.0f)),
+                  x1 = static_cast<int> (std::lround (31.0f * s + 10.0f));
         const juce::Rectangle<int> column (x0 + 1, 28 + 284 - 20, std::max (1, x1 - x0 - 2), 20);
         const auto bottomRows = column.withTrimmedTop (17);
         const bool anyBar = countExact (image, bottomRows, HouseColours::window)
