@@ -20,9 +20,7 @@ juce_add_plugin(Halvernix
 include(engine/sources.cmake)
 halvernix_add_sources(Halvernix ${HALVERNIX_ENGINE_SOURCES})
 foreach(_part IN ITEMS lookandfeel views automixer editor)
-    if(EXISTS "${CMAKE_SOURCE_DIR}/${_part}/sources.cmake")
-        include(${_part}/sources.cmake)
-    endif()
+    include(${_part}/sources.cmake)
 endforeach()
 halvernix_add_sources(Halvernix ${HALVERNIX_LOOKANDFEEL_SOURCES} ${HALVERNIX_VIEWS_SOURCES} ${HALVERNIX_AUTOMIXER_SOURCES}
                       ${HALVERNIX_EDITOR_SOURCES})

@@ -18,11 +18,8 @@ juce_add_plugin(HalvernixRelay
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 include(relay/sources.cmake)
-halvernix_add_sources(HalvernixRelay ${HALVERNIX_RELAY_SOURCES} ${HALVERNIX_RELAY_SHARED_SOURCES}
-                      ${HALVERNIX_RELAY_ENTRY_SOURCES})
-if(EXISTS "${CMAKE_SOURCE_DIR}/lookandfeel/sources.cmake")
-    include(lookandfeel/sources.cmake)
-    halvernix_add_sources(HalvernixRelay ${HALVERNIX_LOOKANDFEEL_SOURCES})
-endif()
+halvernix_add_sources(HalvernixRelay ${HALVERNIX_RELAY_SOURCES} ${HALVERNIX_RELAY_ENTRY_SOURCES})
+include(lookandfeel/sources.cmake)
+halvernix_add_sources(HalvernixRelay ${HALVERNIX_LOOKANDFEEL_SOURCES})
 
 halvernix_configure_plugin_code(HalvernixRelay)

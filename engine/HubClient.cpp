@@ -1,7 +1,7 @@
 // The analyser's side of the relay hub: heartbeats, the smoothing hand-over, Auto-Mixer
 // ownership, gain writes, the listing of live Relays, and the relay group names.
 #include "engine/PluginProcessor.h"
-#include "engine/Utf8Text.h"
+#include "common/Utf8Text.h"
 
 #include "platform/Platform.h"
 
@@ -14,7 +14,6 @@ namespace
 {
 constexpr float smoothingCodeMin = 1.0f;
 constexpr float smoothingCodeMax = 1.9901f;
-constexpr float maxGainDb = 12.0f;
 
 // Plain stores into words another process reads concurrently: relaxed atomics keep them free of
 // data races in C++ terms while compiling to ordinary moves.
@@ -113,7 +112,7 @@ void DravenelAudioProcessor::setRelayGain (int group, int relayInstanceId, float
     // A gain that is not a number has no place in the hub: it is refused, nothing is written.
     if (std::isnan (gainDb))
         return;
-    const float limited = std::min (maxGainDb, std::max (-maxGainDb, gainDb));
+    const float limited = std::min (relayhub::maxGainDb, std::max (-relayhub::maxGainDb, gainDb));
 
     for (auto& entry : block->groups[group].entries)
     {

@@ -1,6 +1,6 @@
 #include "engine/PluginProcessor.h"
 
-#include "engine/KWeighting.h"
+#include "dsp/KWeighting.h"
 
 #include <cmath>
 #include <limits>
@@ -10,8 +10,8 @@ namespace
 constexpr float noLoudness = -120.0f;
 constexpr float absoluteGateLufs = -70.0f;
 constexpr double silentEnergy = 1.0e-12;
-constexpr int momentaryBlocks = 4;  // 400 ms
-constexpr int shortTermBlocks = 30; // 3 s
+using loudnessblocks::momentaryBlocks;
+using loudnessblocks::shortTermBlocks;
 constexpr float integratedRelativeGateLu = -10.0f;
 constexpr float rangeRelativeGateLu = -20.0f;
 
@@ -61,7 +61,7 @@ void DravenelAudioProcessor::designKWeighting (double rate)
 
 void DravenelAudioProcessor::resetLoudnessBlocks (double rate) noexcept
 {
-    loudnessBlockSize = std::max (1, (int) std::lround (rate * 0.1));
+    loudnessBlockSize = loudnessblocks::blockLength (rate);
 
     blockEnergies.fill (0.0);
     blockSampleCounts.fill (0);
@@ -139,7 +139,7 @@ void DravenelAudioProcessor::finishLoudnessBlock() noexcept
     const float momentary
         = blocksFilled >= momentaryBlocks ? loudnessOfLastBlocks (momentaryBlocks) : noLoudness;
     const float shortTerm
-        = blocksFilled == shortTermBlocks ? loudnessOfLastBlocks (shortTermBlocks) : noLoudness;
+        = blocksFilled >= shortTermBlocks ? loudnessOfLastBlocks (shortTermBlocks) : noLoudness;
 
     momentaryLufs.store (momentary, std::memory_order_relaxed);
     shortTermLufs.store (shortTerm, std::memory_order_relaxed);

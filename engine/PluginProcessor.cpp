@@ -1,5 +1,7 @@
 #include "engine/PluginProcessor.h"
 
+#include "editor/DravenelAudioProcessorEditor.h"
+
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -89,8 +91,7 @@ void DravenelAudioProcessor::releaseResources() { }
 
 juce::AudioProcessorEditor* DravenelAudioProcessor::createEditor()
 {
-    // Until the analyser's own window exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new DravenelAudioProcessorEditor (*this);
 }
 
 bool DravenelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

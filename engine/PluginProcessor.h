@@ -1,9 +1,10 @@
 #pragma once
 
+#include "dsp/LoudnessBlocks.h"
+#include "dsp/SpectrumFrame.h"
+#include "dsp/TruePeakOversampler.h"
 #include "engine/BuildSwitches.h"
 #include "engine/RelayTrackSnapshot.h"
-#include "engine/SpectrumFrame.h"
-#include "engine/TruePeakOversampler.h"
 #include "hub/RelayHub.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,13 +32,13 @@ public:
     /** A view onto the first analysed channels of one analysis chunk of the host buffer. */
     using Chunk = juce::dsp::AudioBlock<const float>;
 
-    static constexpr int fftOrder = 12;
-    static constexpr int fftSize = 1 << fftOrder; // 4096
-    static constexpr int spectrumBins = fftSize / 2;
-    static constexpr int spectrumHop = 1024;
+    static constexpr int fftOrder = spectrumframe::fftOrder;
+    static constexpr int fftSize = spectrumframe::fftSize; // 4096
+    static constexpr int spectrumBins = spectrumframe::bins;
+    static constexpr int spectrumHop = spectrumframe::hop;
     static constexpr int goniometerSize = 1024;
     static constexpr int minChunkSize = 256;
-    static constexpr int loudnessRingBlocks = 30;
+    static constexpr int loudnessRingBlocks = loudnessblocks::ringBlocks;
     static constexpr int histogramBins = 751;
     /** `silentSamples` value that stands for "silent since long ago". */
     static constexpr std::int64_t longSilence = std::int64_t (1) << 40;
@@ -258,6 +259,9 @@ public:
     std::atomic<bool> hubOwner { false };
 
 private:
+    // The editor draws the Relays' spectra on the analyser's own bins.
+    static_assert (spectrumBins == relayhub::spectrumBins);
+
     void finishLoudnessBlock() noexcept;
     static std::array<double, histogramBins> makeBinCentreEnergies() noexcept;
 

@@ -1,6 +1,6 @@
 #include "engine/PluginProcessor.h"
 
-#include "engine/SpectrumFrame.h"
+#include "dsp/SpectrumFrame.h"
 
 #include <cmath>
 
@@ -42,7 +42,7 @@ void DravenelAudioProcessor::pushSpectrumSamples (const float* samples, int numS
         // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
         spectrumTransform.computeMagnitudes (spectrumRing.data(), ringWritePos, windowTable.data(), fftBuffer.data());
 
-        constexpr float binScale = 1.0f / 2048.0f; // a bin-centred sine of amplitude A reads A
+        constexpr float binScale = spectrumframe::magnitudeScale;
         for (int k = 0; k < spectrumBins; ++k)
             smoothedSpectrum[(size_t) k]
                 = fftBuffer[(size_t) k] * binScale * oneMinusA + a * smoothedSpectrum[(size_t) k];

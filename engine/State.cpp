@@ -1,6 +1,6 @@
 #include "engine/PluginProcessor.h"
 
-#include "engine/BoundedTreeReader.h"
+#include "common/BoundedTreeReader.h"
 
 #include <cmath>
 #include <limits>

@@ -3,12 +3,7 @@ set(HALVERNIX_ENGINE_SOURCES
     ${CMAKE_SOURCE_DIR}/engine/PluginProcessor.cpp
     ${CMAKE_SOURCE_DIR}/engine/HubClient.cpp
     ${CMAKE_SOURCE_DIR}/engine/Spectrum.cpp
-    ${CMAKE_SOURCE_DIR}/engine/SpectrumFrame.cpp
     ${CMAKE_SOURCE_DIR}/engine/StereoField.cpp
     ${CMAKE_SOURCE_DIR}/engine/Loudness.cpp
-    ${CMAKE_SOURCE_DIR}/engine/KWeighting.cpp
     ${CMAKE_SOURCE_DIR}/engine/TruePeak.cpp
-    ${CMAKE_SOURCE_DIR}/engine/TruePeakOversampler.cpp
-    ${CMAKE_SOURCE_DIR}/engine/State.cpp
-    ${CMAKE_SOURCE_DIR}/engine/BoundedTreeReader.cpp
-    ${CMAKE_SOURCE_DIR}/engine/Utf8Text.cpp)
+    ${CMAKE_SOURCE_DIR}/engine/State.cpp)

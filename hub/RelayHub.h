@@ -19,6 +19,7 @@ constexpr int numGroups = 8;
 constexpr int entriesPerGroup = 8;
 constexpr int spectrumBins = 2048;
 constexpr int nameBytes = 64;
+constexpr float maxGainDb = 12.0f;          // Auto-Mixer gains are limited to -12..+12 dB
 constexpr std::uint64_t aliveMs = 2000;     // a heartbeat at most this old counts as alive
 constexpr std::uint64_t staleLockMs = 5000; // an entry lock older than this may be broken
 constexpr std::int32_t entryFree = 0;

@@ -85,6 +85,43 @@ RelayEntry* claimEntry (RelayGroup& group, std::uint32_t instanceId, double samp
     return nullptr;
 }
 
+namespace
+{
+enum class Release
+{
+    done,
+    busy
+};
+
+// One attempt at giving back `entry` for `instanceId`: busy while another holds its lock.
+Release tryRelease (RelayEntry& entry, std::uint32_t instanceId) noexcept
+{
+    auto v = entry.state.load();
+    if (isLocked (v))
+        return Release::busy;
+    if (v != relayhub::entryLive)
+        return Release::done; // not held any more
+
+    const auto lockWord = asStateWord (lockWordAt (platform::tickCountMs()));
+    if (!entry.state.compare_exchange_strong (v, lockWord))
+        return Release::busy;
+
+    if (loadPlain (entry.instanceId) != instanceId)
+    {
+        // Another Relay took the entry over between the search and the lock.
+        auto expected = lockWord;
+        entry.state.compare_exchange_strong (expected, relayhub::entryLive);
+        return Release::done;
+    }
+
+    storePlain (entry.gainDb, 0.0f);
+    storePlain (entry.loudnessLufs, -120.0f);
+    storePlain (entry.instanceId, std::uint32_t (0));
+    entry.state.exchange (relayhub::entryFree);
+    return Release::done;
+}
+} // namespace
+
 void releaseEntry (RelayGroup& group, std::uint32_t instanceId) noexcept
 {
     RelayEntry* own = nullptr;
@@ -101,33 +138,15 @@ void releaseEntry (RelayGroup& group, std::uint32_t instanceId) noexcept
 
     for (int attempt = 0; attempt < maxReleaseTries; ++attempt)
     {
-        auto v = own->state.load();
-        if (isLocked (v))
-        {
-            platform::yieldThread();
-            continue;
-        }
-        if (v != relayhub::entryLive)
-            return; // not held any more
-
-        const auto lockWord = asStateWord (lockWordAt (platform::tickCountMs()));
-        if (!own->state.compare_exchange_strong (v, lockWord))
-            continue;
-
-        if (loadPlain (own->instanceId) != instanceId)
-        {
-            // Another Relay took the entry over between the search and the lock.
-            auto expected = lockWord;
-            own->state.compare_exchange_strong (expected, relayhub::entryLive);
+        if (tryRelease (*own, instanceId) == Release::done)
             return;
-        }
-
-        storePlain (own->gainDb, 0.0f);
-        storePlain (own->loudnessLufs, -120.0f);
-        storePlain (own->instanceId, std::uint32_t (0));
-        own->state.exchange (relayhub::entryFree);
-        return;
+        platform::yieldThread();
     }
+}
+
+void giveBackClaimedEntry (RelayEntry& entry, std::uint32_t instanceId) noexcept
+{
+    tryRelease (entry, instanceId);
 }
 
 float gainFor (RelayHubBlock& block, int groupIndex, std::uint32_t instanceId, std::uint64_t nowMs) noexcept

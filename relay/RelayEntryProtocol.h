@@ -90,6 +90,10 @@ RelayEntry* claimEntry (RelayGroup& group, std::uint32_t instanceId, double samp
     silently after 10000 tries (the entry then goes stale). [message or host thread, destructor] */
 void releaseEntry (RelayGroup& group, std::uint32_t instanceId) noexcept;
 
+/** Gives back `entry`, just claimed for `instanceId`, without waiting: when another thread holds
+    its lock it is that thread's to give back. [audio thread; never waits] */
+void giveBackClaimedEntry (RelayEntry& entry, std::uint32_t instanceId) noexcept;
+
 /** The gain in dB an analyser wrote for the Relay `instanceId` in group `groupIndex`, as stored
     (not limited, possibly not finite), or 0 unless an owner is recorded, the gains are active,
     the owner's heartbeat is at most 2000 ms old at `nowMs` and the Relay holds a live entry

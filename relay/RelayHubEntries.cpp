@@ -41,6 +41,14 @@ void DravenelRelayProcessor::publishToHub (const float* spectrum) noexcept
         groupFull.store (entry == nullptr, std::memory_order_relaxed);
         if (entry == nullptr)
             return;
+
+        // The relay number may have changed since it was read, and the old group's entry been
+        // given back already: an entry claimed there now would stay listed with a frozen heartbeat.
+        if (slot.load() != s)
+        {
+            relayentry::giveBackClaimedEntry (*entry, instanceId);
+            return;
+        }
     }
 
     storePlain (entry->sampleRate, sampleRate);

@@ -3,8 +3,8 @@
 // conventions so the analyser can draw and compare them on its own scales.
 #include "relay/RelayProcessor.h"
 
-#include "engine/KWeighting.h"
-#include "engine/SpectrumFrame.h"
+#include "dsp/KWeighting.h"
+#include "dsp/SpectrumFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,51 +15,6 @@ constexpr float defaultSmoothing = 0.7f;
 constexpr float smoothingCodeMin = 1.0f;
 constexpr float smoothingCodeMax = 1.9901f;
 constexpr float maxSmoothing = 0.99f;
-constexpr float magnitudeScale = 1.0f / 2048.0f; // a sine of amplitude A centred on a bin reads A
-
-// The shared double-precision design, stored in single precision for the Relay's filters.
-void setCoefficients (KWeightingBiquad& filter, const BiquadCoefficients& c) noexcept
-{
-    filter.b0 = (float) c.b0;
-    filter.b1 = (float) c.b1;
-    filter.b2 = (float) c.b2;
-    filter.a1 = (float) c.a1;
-    filter.a2 = (float) c.a2;
-}
-
-// One filter stage of both channels in the lanes of one vector (left, right, two idle lanes):
-// per lane the same single-precision operations in the same order as
-// KWeightingBiquad::processSample, with half the instructions and the coefficients kept in
-// registers.
-using Lanes = float __attribute__ ((vector_size (16)));
-
-struct StereoBiquad
-{
-    Lanes b0, b1, b2, a1, a2, s1, s2;
-
-    StereoBiquad (const KWeightingBiquad& l, const KWeightingBiquad& r) noexcept
-        : b0 { l.b0, r.b0, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f },
-          a1 { l.a1, r.a1, 0.0f, 0.0f }, a2 { l.a2, r.a2, 0.0f, 0.0f }, s1 { l.s1, r.s1, 0.0f, 0.0f },
-          s2 { l.s2, r.s2, 0.0f, 0.0f }
-    {
-    }
-
-    Lanes processSample (Lanes x) noexcept
-    {
-        const Lanes y = x * b0 + s1;
-        s1 = x * b1 - y * a1 + s2;
-        s2 = x * b2 - y * a2;
-        return y;
-    }
-
-    void storeStates (KWeightingBiquad& l, KWeightingBiquad& r) const noexcept
-    {
-        l.s1 = s1[0];
-        l.s2 = s2[0];
-        r.s1 = s1[1];
-        r.s2 = s2[1];
-    }
-};
 } // namespace
 
 //==============================================================================
@@ -113,7 +68,7 @@ void DravenelRelayProcessor::pushSpectrumSamples (const juce::AudioBuffer<float>
         spectrumTransform.computeMagnitudes (spectrumRing.data(), ringWritePos, windowTable.data(), fftBuffer.data());
 
         for (size_t k = 0; k < (size_t) spectrumBins; ++k)
-            smoothedSpectrum[k] = (fftBuffer[k] * magnitudeScale) * (1.0f - a) + a * smoothedSpectrum[k];
+            smoothedSpectrum[k] = (fftBuffer[k] * spectrumframe::magnitudeScale) * (1.0f - a) + a * smoothedSpectrum[k];
 
         publishToHub (smoothedSpectrum.data());
     }
@@ -126,10 +81,10 @@ void DravenelRelayProcessor::designKWeighting (double rate)
 
     // The Relay runs the analyser's design in single precision: close enough for a 3 s reading
     // and half the cost.
-    setCoefficients (kStage1Left, design.shelf);
-    setCoefficients (kStage1Right, design.shelf);
-    setCoefficients (kStage2Left, design.highPass);
-    setCoefficients (kStage2Right, design.highPass);
+    kStage1Left.setCoefficients (design.shelf);
+    kStage1Right.setCoefficients (design.shelf);
+    kStage2Left.setCoefficients (design.highPass);
+    kStage2Right.setCoefficients (design.highPass);
 
     kStage1Left.reset();
     kStage1Right.reset();
@@ -139,7 +94,7 @@ void DravenelRelayProcessor::designKWeighting (double rate)
 
 void DravenelRelayProcessor::resetLoudnessBlocks (double rate) noexcept
 {
-    loudnessBlockSize = std::max (1, (int) std::lround (rate * 0.1));
+    loudnessBlockSize = loudnessblocks::blockLength (rate);
     blockEnergies.fill (0.0f);
     blockSampleCounts.fill (0);
     blockIndex = 0;
@@ -177,15 +132,9 @@ void DravenelRelayProcessor::measureLoudness (const juce::AudioBuffer<float>& bu
     if (buffer.getNumChannels() > 1)
     {
         const float* right = buffer.getReadPointer (1);
-        StereoBiquad shelf (kStage1Left, kStage1Right), highPass (kStage2Left, kStage2Right);
-        run ([&] (int i)
-            {
-                const Lanes y = highPass.processSample (shelf.processSample (Lanes { left[i], right[i], 0.0f, 0.0f }));
-                const Lanes squares = y * y;
-                return squares[0] + squares[1];
-            });
-        shelf.storeStates (kStage1Left, kStage1Right);
-        highPass.storeStates (kStage2Left, kStage2Right);
+        StereoKWeighting filters (kStage1Left, kStage1Right, kStage2Left, kStage2Right);
+        run ([&] (int i) { return filters.energyOf (left[i], right[i]); });
+        filters.storeStates (kStage1Left, kStage1Right, kStage2Left, kStage2Right);
     }
     else
     {

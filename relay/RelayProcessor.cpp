@@ -1,8 +1,8 @@
 #include "relay/RelayProcessor.h"
 
-#include "engine/BoundedTreeReader.h"
-#include "engine/SpectrumFrame.h"
-#include "engine/Utf8Text.h"
+#include "common/BoundedTreeReader.h"
+#include "dsp/SpectrumFrame.h"
+#include "common/Utf8Text.h"
 #include "relay/RelayEditor.h"
 
 #include <algorithm>
@@ -65,8 +65,10 @@ DravenelRelayProcessor::DravenelRelayProcessor() : AudioProcessor (makeBusesProp
 
 DravenelRelayProcessor::~DravenelRelayProcessor()
 {
-    // The analyser stops listing the track at once rather than 2000 ms later.
-    releaseEntry (slot.load());
+    // The analyser stops listing the track at once rather than 2000 ms later. Every group, not only
+    // the current one: an entry claimed while the relay number changed must not outlive us either.
+    for (int relayNumber = 1; relayNumber <= relayhub::numGroups; ++relayNumber)
+        releaseEntry (relayNumber);
     hubLink.close();
 }
 

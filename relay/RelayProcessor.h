@@ -1,6 +1,8 @@
 #pragma once
 
-#include "engine/SpectrumFrame.h"
+#include "dsp/KWeighting.h"
+#include "dsp/LoudnessBlocks.h"
+#include "dsp/SpectrumFrame.h"
 #include "hub/RelayHub.h"
 #include "relay/GainRamp.h"
 #include "relay/RelayEntryProtocol.h"
@@ -11,24 +13,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-
-/** One K-weighting biquad in single precision, transposed direct form II (the recursion of
-    juce::dsp::IIR::Filter). A plain record, so the Relay can run the four filters of both
-    channels in one loop and let their recursions overlap. [audio thread] */
-struct KWeightingBiquad
-{
-    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f; // a0 = 1
-    float s1 = 0.0f, s2 = 0.0f;
-
-    float processSample (float x) noexcept
-    {
-        const float y = x * b0 + s1;
-        s1 = x * b1 - y * a1 + s2;
-        s2 = x * b2 - y * a2;
-        return y;
-    }
-    void reset() noexcept { s1 = s2 = 0.0f; }
-};
 
 /** The Halvernix Relay: sits on one mixer track, applies the Auto-Mixer gain an analyser wrote
     for it into the relay hub (with a 40 ms linear ramp), measures the track after that gain
@@ -43,12 +27,12 @@ struct KWeightingBiquad
 class DravenelRelayProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int fftOrder = 12;
-    static constexpr int fftSize = 1 << fftOrder; // 4096
-    static constexpr int spectrumBins = fftSize / 2;
-    static constexpr int spectrumHop = 1024;
-    static constexpr int loudnessRingBlocks = 30;
-    static constexpr float maxGainDb = 12.0f;
+    static constexpr int fftOrder = spectrumframe::fftOrder;
+    static constexpr int fftSize = spectrumframe::fftSize; // 4096
+    static constexpr int spectrumBins = spectrumframe::bins;
+    static constexpr int spectrumHop = spectrumframe::hop;
+    static constexpr int loudnessRingBlocks = loudnessblocks::ringBlocks;
+    static constexpr float maxGainDb = relayhub::maxGainDb;
     static constexpr double rampSeconds = 0.04;
 
     DravenelRelayProcessor();
@@ -163,6 +147,8 @@ public:
     std::atomic<bool> groupFull { false };
 
 private:
+    // One published frame fills the spectrum of one hub entry.
+    static_assert (spectrumBins == relayhub::spectrumBins);
     static_assert (std::atomic<float>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
 

@@ -3,18 +3,25 @@ set(HALVERNIX_VIEWS_SOURCES)
 
 # Spectrum display maths and the spectrum analyzer view.
 list(APPEND HALVERNIX_VIEWS_SOURCES
+    ${CMAKE_SOURCE_DIR}/views/SpectrumDisplayMaths.cpp
+    ${CMAKE_SOURCE_DIR}/views/SpectrumAnalyzer.cpp
 )
 
 # Multi-track overlay, clash marks and track labels.
 list(APPEND HALVERNIX_VIEWS_SOURCES
+    ${CMAKE_SOURCE_DIR}/views/MultiTrackOverlay.cpp
+    ${CMAKE_SOURCE_DIR}/views/ClashDetection.cpp
+    ${CMAKE_SOURCE_DIR}/views/TrackLabels.cpp
 )
 
 # Stereo field view.
 list(APPEND HALVERNIX_VIEWS_SOURCES
+    ${CMAKE_SOURCE_DIR}/views/StereoFieldView.cpp
 )
 
 # Dynamics meter and its loudness readouts.
 list(APPEND HALVERNIX_VIEWS_SOURCES
+    ${CMAKE_SOURCE_DIR}/views/DynamicsMeter.cpp
 )
 
 # Mixer view.

@@ -2,7 +2,7 @@
 // faster than real time it runs; then 64 Relays (eight full groups) and one analyser processing
 // side by side in one process, with the CPU time each Relay takes.
 #include "engine/PluginProcessor.h"
-#include "engine/SpectrumFrame.h"
+#include "dsp/SpectrumFrame.h"
 #include "relay/RelayProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The saved state "DravenelState": the exact bytes written, the load rules, and corrupt or
 // truncated bytes, which must never crash or run away.
 #include "AllocationCounter.h"
-#include "engine/BoundedTreeReader.h"
+#include "common/BoundedTreeReader.h"
 #include "engine/PluginProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,14 @@
 // The Relay's window opened the way a host opens it: the editor comes from the VST3 module's own
 // view, embedded in a real X window, and what the X server shows of that window is read back.
 #include "PluginHost.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -68,6 +70,15 @@ bool near (juce::Colour a, juce::Colour b, int tolerance)
         && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
+int pinkTitlePixels (const juce::Image& shot)
+{
+    int pink = 0;
+    for (int y = 0; y < std::min (42, shot.getHeight()); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            pink += near (shot.getPixelAt (x, y), titlePink, 2) ? 1 : 0;
+    return pink;
+}
+
 TEST (RelayWindow, OpensThroughTheVst3ViewInARealWindow)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -95,15 +106,16 @@ TEST (RelayWindow, OpensThroughTheVst3ViewInARealWindow)
         window.addToDesktop (0);
         window.setVisible (true);
 
-        // The plug-in paints through the host's run loop; give it a few of its 250 ms refreshes.
+        // The plug-in paints through the host's run loop, in its own refreshes: wait until the X
+        // server shows its background and title.
         juce::Image shot;
-        for (int i = 0; i < 40; ++i)
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-            shot = screenshot (window);
-            if (i >= 10 && shot.isValid() && near (shot.getPixelAt (1, 1), windowColour, 2))
-                break;
-        }
+        testwait::waitUntil (
+            [&]
+            {
+                shot = screenshot (window);
+                return shot.isValid() && near (shot.getPixelAt (1, 1), windowColour, 2)
+                    && pinkTitlePixels (shot) > 200;
+            });
         ASSERT_TRUE (shot.isValid()) << "no pixels from the X server";
 
         const auto file = juce::File (HALVERNIX_TEST_IMAGE_DIR).getChildFile ("relay-window.png");

@@ -3,6 +3,7 @@
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "lookandfeel/PanelPainters.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -375,9 +376,7 @@ TEST_F (LookAndFeelV2OnDisplay, ComboBoxShowsFocusWhenItsTextFieldHasIt)
     const auto unfocused = renderBox();
 
     box.showEditor();
-    for (int i = 0; i < 20 && !box.hasKeyboardFocus (true); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    ASSERT_TRUE (box.hasKeyboardFocus (true));
+    ASSERT_TRUE (testwait::waitUntil ([&] { return box.hasKeyboardFocus (true); }));
     ASSERT_FALSE (box.hasKeyboardFocus (false)); // the focus is in the box's own text field
 
     const auto focused = renderBox();

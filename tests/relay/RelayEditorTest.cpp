@@ -10,6 +10,7 @@
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "platform/Platform.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -232,12 +233,6 @@ protected:
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         RelayEditorTest::SetUp();
-    }
-
-    static void pumpUntil (const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 50 && ! done(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 };
 
@@ -469,11 +464,9 @@ TEST_F (RelayEditorTest, TheWidgetsWriteTheNameAtEveryKeystrokeAndTheRelayNumber
 
     // Each change of the text reaches the processor, not just the finished name.
     editor.nameEditor.setText ("K", true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (relay->getTrackName(), "K");
+    EXPECT_TRUE (testwait::waitUntil ([&] { return relay->getTrackName() == "K"; }));
     editor.nameEditor.setText ("Ki", true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (relay->getTrackName(), "Ki");
+    EXPECT_TRUE (testwait::waitUntil ([&] { return relay->getTrackName() == "Ki"; }));
 
     // What the host restores shows at the next tick while the user is not editing.
     relay->setTrackName ("Lead Vox");
@@ -491,25 +484,28 @@ TEST_F (RelayEditorOnDisplay, TypingIsNotOverwrittenByARestoredNameUntilReturnEn
     editor.addToDesktop (0);
     editor.setVisible (true);
 
-    editor.nameEditor.grabKeyboardFocus();
-    // The window server hands the window its focus later; when it does, the framework gives the
-    // focus back to the last focused field, so the test waits for that before it presses Return.
-    pumpUntil ([&] { return editor.getPeer() != nullptr && editor.getPeer()->isFocused(); });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    ASSERT_TRUE (editor.nameEditor.hasKeyboardFocus (true));
+    // The field asks the window server for the focus; on a loaded machine the window may not be
+    // ready for it yet, so it asks again until it has it.
+    ASSERT_TRUE (testwait::waitUntil (
+        [&]
+        {
+            editor.nameEditor.grabKeyboardFocus();
+            return editor.getPeer() != nullptr && editor.getPeer()->isFocused()
+                && editor.nameEditor.hasKeyboardFocus (true);
+        }))
+        << "the field never got the focus";
 
     editor.nameEditor.selectAll();
     editor.nameEditor.insertTextAtCaret ("Kick");
-    pumpUntil ([&] { return relay->getTrackName() == "Kick"; });
-    EXPECT_EQ (relay->getTrackName(), "Kick");
+    EXPECT_TRUE (testwait::waitUntil ([&] { return relay->getTrackName() == "Kick"; })) << relay->getTrackName();
 
     relay->setTrackName ("Restored by the host");
     editor.timerCallback();
     EXPECT_EQ (editor.nameEditor.getText(), "Kick") << "the field is never overwritten while the user types";
 
     editor.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpUntil ([&] { return ! editor.nameEditor.hasKeyboardFocus (true); });
-    EXPECT_FALSE (editor.nameEditor.hasKeyboardFocus (true)) << "Return gives the focus away";
+    EXPECT_TRUE (testwait::waitUntil ([&] { return ! editor.nameEditor.hasKeyboardFocus (true); }))
+        << "Return gives the focus away";
 
     editor.timerCallback();
     EXPECT_EQ (editor.nameEditor.getText(), "Restored by the host");

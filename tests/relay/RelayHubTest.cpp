@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -204,6 +206,55 @@ TEST_F (Hub, DestructionGivesTheEntryBack)
     ASSERT_NE (entry, nullptr);
     relay.reset();
     EXPECT_EQ (entry->state.load(), relayhub::entryFree);
+}
+
+// The audio thread may read the old relay number, the message thread free the old entry, and the
+// publish then claim a fresh entry in the old group: a track listed twice, one frozen.
+TEST_F (Hub, PublishingWhileTheRelayNumberChangesLeavesNoEntryBehind)
+{
+    auto relay = makeRelay (2);
+    const auto id = relay->instanceId;
+    const auto entriesOfRelay = [&] (int group)
+    {
+        int n = 0;
+        for (auto& entry : block->groups[group].entries)
+            n += (entry.instanceId == id && entry.state.load() != relayhub::entryFree) ? 1 : 0;
+        return n;
+    };
+
+    std::vector<float> spectrum (relayhub::spectrumBins, 0.0f);
+    std::atomic<bool> switching { true };
+    std::atomic<int> publishes { 0 };
+    std::thread audio (
+        [&]
+        {
+            while (switching.load())
+            {
+                relay->publishToHub (spectrum.data());
+                publishes.fetch_add (1);
+            }
+        });
+    while (publishes.load() == 0)
+        std::this_thread::yield();
+    // Many thousands of switches, and enough publishes that many of them race a switch.
+    for (int i = 0; i < 100000 || publishes.load() < 100000; ++i)
+        relay->setSlot (2 + i % 2);
+    switching = false;
+    audio.join();
+
+    const int current = relay->slot.load() - 1;
+    for (int g = 0; g < relayhub::numGroups; ++g)
+    {
+        if (g != current)
+        {
+            EXPECT_EQ (entriesOfRelay (g), 0) << "relay " << g + 1;
+        }
+    }
+    EXPECT_LE (entriesOfRelay (current), 1);
+
+    relay.reset();
+    for (int g = 0; g < relayhub::numGroups; ++g)
+        EXPECT_EQ (entriesOfRelay (g), 0) << "relay " << g + 1 << " after destruction";
 }
 
 TEST_F (Hub, NinthRelayFindsTheGroupFullAndTakesTheFirstEntryFreed)

@@ -1,6 +1,6 @@
 // What the Relay measures: the 3 s short-term loudness after BS.1770 and the smoothed spectrum of
 // the mono mix, checked against the standard's values and closed-form maths.
-#include "engine/SpectrumFrame.h"
+#include "dsp/SpectrumFrame.h"
 #include "relay/RelayProcessor.h"
 
 #include <gtest/gtest.h>

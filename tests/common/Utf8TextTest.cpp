@@ -1,5 +1,5 @@
 // Text from another process's hub entry must always become a valid string.
-#include "engine/Utf8Text.h"
+#include "common/Utf8Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/Utf8Text.h"
+#include "common/Utf8Text.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "engine/SpectrumFrame.h"
+#include "dsp/SpectrumFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,12 +190,14 @@ void FrameTransform::computeMagnitudes (const float* ring, int oldest, const flo
         return;
     }
 
-    // Sample times window, four at a time, interleaved with zero imaginary parts.
+    // Sample times window, interleaved with zero imaginary parts: four at a time where the
+    // compiler has vector types, one at a time elsewhere (the same products either way).
     const auto windowInto = [] (juce::dsp::Complex<float>* out, const float* samples, const float* w, int n)
     {
+        int m = 0;
+#if defined(__GNUC__)
         using Lanes = float __attribute__ ((vector_size (16)));
         auto* outFloats = reinterpret_cast<float*> (out);
-        int m = 0;
         for (; m + 4 <= n; m += 4)
         {
             Lanes x, y;
@@ -207,6 +209,7 @@ void FrameTransform::computeMagnitudes (const float* ring, int oldest, const flo
             std::memcpy (outFloats + 2 * m, &low, sizeof (low));
             std::memcpy (outFloats + 2 * m + 4, &high, sizeof (high));
         }
+#endif
         for (; m < n; ++m)
             out[m] = { samples[m] * w[m], 0.0f };
     };

@@ -1,4 +1,4 @@
-#include "engine/KWeighting.h"
+#include "dsp/KWeighting.h"
 
 #include <cmath>
 

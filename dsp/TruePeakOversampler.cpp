@@ -1,4 +1,4 @@
-#include "engine/TruePeakOversampler.h"
+#include "dsp/TruePeakOversampler.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>

@@ -1,4 +1,4 @@
-#include "engine/BoundedTreeReader.h"
+#include "common/BoundedTreeReader.h"
 
 #include <cstdint>
 #include <vector>

@@ -12,6 +12,10 @@ namespace spectrumframe
 constexpr int fftOrder = 12;
 constexpr int fftSize = 1 << fftOrder; // 4096
 constexpr int bins = fftSize / 2;
+/** Samples between two frames. */
+constexpr int hop = 1024;
+/** Scales |X[k]| so that a sine of amplitude A centred on a bin reads A. */
+constexpr float magnitudeScale = 1.0f / (float) bins;
 
 /** Writes the 4096 values of `window` into `table`, so that a frame can be windowed while it is
     copied out of the ring (the same products the windowing function makes). */

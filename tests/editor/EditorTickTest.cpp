@@ -1,0 +1,359 @@
+// The window's 33 ms tick, page by page: only the page shown is fed; the single-channel views get
+// the processor's values from a real signal; the overlay's tracks come from Relays playing in
+// processes of their own on the test's real hub block; the Viewing labels, the settings page and
+// the Freeze and Snap buttons follow the processor.
+#include "EditorTestSupport.h"
+
+#include "PeerProcess.h"
+#include "platform/Platform.h"
+
+#include <csignal>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace editortest;
+using namespace std::chrono_literals;
+
+namespace
+{
+class EditorTickTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<DravenelAudioProcessor> analyser = makeAnalyser();
+};
+
+int loudestBin (const float* magnitudes, int count)
+{
+    int best = 0;
+    for (int i = 1; i < count; ++i)
+        if (magnitudes[i] > magnitudes[best])
+            best = i;
+    return best;
+}
+
+TEST_F (EditorTickTest, PageZeroShowsTheProcessorsMeasurementsOfARealSignal)
+{
+    DravenelAudioProcessorEditor editor (*analyser);
+    play (*analyser, 1.0, 1000.0, 0.5f, 0.5f);
+    editor.timerCallback();
+
+    auto& p = *analyser;
+    auto& spectrum = editor.spectrumAnalyzer;
+    EXPECT_EQ (spectrum.numBins, 2048);
+    EXPECT_DOUBLE_EQ (spectrum.sampleRate, rate);
+    EXPECT_EQ (loudestBin (spectrum.magnitudes.data(), 2048), (int) std::lround (1000.0 * 4096 / rate));
+    std::vector<float> published (2048);
+    p.copySpectrum (published.data(), 2048);
+    EXPECT_EQ (std::vector<float> (spectrum.magnitudes.begin(), spectrum.magnitudes.end()), published);
+
+    auto& stereo = editor.stereoFieldView;
+    EXPECT_EQ (stereo.getNumPoints(), 1024);
+    EXPECT_TRUE (stereo.isActive());
+    EXPECT_FLOAT_EQ (stereo.getWidthValue(), p.stereoWidth.load());
+    EXPECT_FLOAT_EQ (stereo.getBalance(), p.stereoBalance.load());
+    EXPECT_FLOAT_EQ (stereo.getCorrelation(), p.stereoCorrelation.load());
+    EXPECT_LT (p.stereoBalance.load(), -0.1f) << "the left channel is twice as loud";
+
+    auto& dynamics = editor.dynamicsMeter;
+    EXPECT_FLOAT_EQ (dynamics.getMomentaryLufs(), p.momentaryLufs.load());
+    EXPECT_FLOAT_EQ (dynamics.getShortTermLufs(), p.shortTermLufs.load());
+    EXPECT_FLOAT_EQ (dynamics.getIntegratedLufs(), p.integratedLufs.load());
+    EXPECT_FLOAT_EQ (dynamics.getTruePeakDbtp(), p.truePeakDbtp.load());
+    EXPECT_NEAR (dynamics.getPeakDb (0), -6.02f, 0.1f);
+    EXPECT_NEAR (dynamics.getPeakDb (1), -12.04f, 0.1f);
+    EXPECT_EQ (dynamics.getTickCount(), 1);
+
+    // Tilt and calibration follow the processor on every tick.
+    p.spectrumTilt = 0.0f;
+    p.spectrumCalib = 2.5f;
+    editor.timerCallback();
+    EXPECT_FLOAT_EQ (spectrum.tiltDbPerOct, 0.0f);
+    EXPECT_FLOAT_EQ (spectrum.calibDb, 2.5f);
+
+    // A layout switched elsewhere (a restored project) reaches all three views and the layout.
+    p.singleHud = true;
+    editor.timerCallback();
+    EXPECT_TRUE (spectrum.hudMode && stereo.isHudMode() && dynamics.isHudMode());
+    EXPECT_EQ (spectrum.getY(), 79);
+}
+
+TEST_F (EditorTickTest, OnlyThePageShownIsFed)
+{
+    analyser->mainCurve = true;
+    DravenelAudioProcessorEditor editor (*analyser);
+    play (*analyser, 0.5);
+    editor.timerCallback();
+    EXPECT_TRUE (editor.multiTrackOverlay.getTracks().empty()) << "the overlay is fed only on its page";
+
+    editor.setPage (1);
+    const int ticksBefore = editor.dynamicsMeter.getTickCount();
+    const auto spectrumBefore = editor.spectrumAnalyzer.magnitudes;
+    play (*analyser, 0.5, 5000.0);
+    editor.timerCallback();
+    EXPECT_EQ (editor.dynamicsMeter.getTickCount(), ticksBefore);
+    EXPECT_EQ (editor.spectrumAnalyzer.magnitudes, spectrumBefore);
+    ASSERT_EQ (editor.multiTrackOverlay.getTracks().size(), 1u);
+    EXPECT_EQ (editor.multiTrackOverlay.getTracks()[0].name, "Main");
+}
+
+TEST_F (EditorTickTest, TheStereoViewIsActiveOnlyWithALiveSignal)
+{
+    DravenelAudioProcessorEditor editor (*analyser);
+    struct Case
+    {
+        bool signal;
+        bool frozen;
+        std::uint64_t signalAgeMs;
+        bool active;
+    };
+    for (const auto& c : { Case { false, true, 0, false }, Case { true, true, 100000, true },
+             Case { true, false, 100000, false }, Case { true, false, 0, true } })
+    {
+        SCOPED_TRACE (testing::Message() << c.signal << c.frozen << c.signalAgeMs);
+        analyser->signalActive = c.signal;
+        analyser->frozen = c.frozen;
+        analyser->lastSignalTickMs = platform::tickCountMs() - c.signalAgeMs;
+        editor.timerCallback();
+        EXPECT_EQ (editor.stereoFieldView.isActive(), c.active);
+    }
+}
+
+TEST_F (EditorTickTest, FreezeAndSnapButtonsFollowTheirState)
+{
+    DravenelAudioProcessorEditor editor (*analyser);
+    analyser->frozen = true;
+    editor.timerCallback();
+    EXPECT_TRUE (editor.freezeButton.getToggleState());
+    EXPECT_EQ (editor.freezeButton.getButtonText(), "Unfreeze");
+    analyser->frozen = false;
+    editor.timerCallback();
+    EXPECT_EQ (editor.freezeButton.getButtonText(), "Freeze");
+
+    // As a successful save leaves it: "Saved" for 60 ticks, "Snap" on the 60th.
+    editor.snapButton.setButtonText ("Saved");
+    editor.snapCountdown = 60;
+    for (int tick = 1; tick < 60; ++tick)
+        editor.timerCallback();
+    EXPECT_EQ (editor.snapButton.getButtonText(), "Saved");
+    editor.timerCallback();
+    EXPECT_EQ (editor.snapButton.getButtonText(), "Snap");
+    EXPECT_EQ (editor.snapCountdown, 0);
+}
+
+TEST_F (EditorTickTest, EveryTickSyncsTheHubWhateverThePage)
+{
+    DravenelAudioProcessorEditor editor (*analyser);
+    auto* block = analyser->hubLink.getView();
+    ASSERT_NE (block, nullptr);
+    for (int page : { 0, 1, 3 })
+    {
+        editor.setPage (page);
+        block->header.analyserHeartbeatMs = 0;
+        editor.timerCallback();
+        EXPECT_GT (block->header.analyserHeartbeatMs.load(), 0u) << page;
+    }
+}
+
+TEST_F (EditorTickTest, TheSettingsPageFollowsTheProcessorUnlessTheUserHoldsAControl)
+{
+    DravenelAudioProcessorEditor editor (*analyser);
+    editor.setPage (3);
+    auto& p = *analyser;
+
+    p.smoothing = 0.4f;
+    p.theme = 5;
+    p.labelStyle = 1;
+    p.cbAssist = false;
+    editor.timerCallback();
+    EXPECT_NEAR (editor.smoothingSlider.getValue(), 0.4, 1.0e-6);
+    EXPECT_EQ (editor.themeCombo.getSelectedId(), 1) << "a theme of 5 shows TIE-DYE";
+    EXPECT_TRUE (editor.calloutButton.getToggleState());
+    EXPECT_FALSE (editor.chipsButton.getToggleState());
+    EXPECT_FALSE (editor.cbAssistToggle.getToggleState());
+    EXPECT_EQ (p.theme.load(), 5) << "showing it writes nothing back";
+
+    // A difference of 0.001 or less is left alone.
+    p.smoothing = 0.4f + 0.0009f;
+    editor.timerCallback();
+    EXPECT_NEAR (editor.smoothingSlider.getValue(), 0.4, 1.0e-6);
+
+    // While the user holds the slider, the tick does not move it.
+    auto& slider = editor.smoothingSlider;
+    slider.mouseDown (
+        mouseEvent (slider, { 2, slider.getHeight() / 2 }, juce::ModifierKeys::leftButtonModifier));
+    const auto held = slider.getValue();
+    p.smoothing = 0.9f;
+    editor.timerCallback();
+    if (slider.isMouseButtonDown())
+    {
+        EXPECT_DOUBLE_EQ (slider.getValue(), held);
+    }
+    slider.mouseUp (mouseEvent (slider, { 2, slider.getHeight() / 2 }, {}));
+}
+
+//==============================================================================
+TEST_F (EditorTickTest, ViewingLabelsFollowRenamedGroupsAndShowStoredNamesSafely)
+{
+    DravenelAudioProcessorEditor editor (*analyser);
+    editor.setPage (1);
+    analyser->selectedRelay = 2;
+    editor.viewingCombo.setSelectedId (3, juce::dontSendNotification);
+
+    struct Case
+    {
+        juce::String stored;
+        juce::String label;
+    };
+    const juce::String longName = juce::String::repeatedString ("x", 500);
+    for (const auto& c : { Case { "  Drums ", "3: Drums" }, Case { "Relay 3", "Relay 3" },
+             Case { "   ", "Relay 3" }, Case { "", "Relay 3" }, Case { "Low\nEnd\t!", "3: Low End !" },
+             Case { longName, "3: " + longName.substring (0, 64) } })
+    {
+        SCOPED_TRACE (c.stored.substring (0, 20));
+        analyser->setRelayName (2, c.stored);
+        editor.timerCallback();
+        EXPECT_EQ (editor.viewingCombo.getItemText (2), c.label);
+        EXPECT_EQ (editor.viewingCombo.getNumItems(), 8);
+        EXPECT_EQ (editor.viewingCombo.getSelectedId(), 3) << "the selection survives a rebuild";
+    }
+    EXPECT_EQ (editor.viewingCombo.getItemText (0), "Relay 1");
+    EXPECT_EQ (editor.relayGroupLabel (8), "Relay 9") << "outside 0..7 the stored name is empty";
+}
+
+//==============================================================================
+/** Relays playing in processes of their own, on the test's hub block. */
+class EditorRelayTracksTest : public EditorTickTest
+{
+protected:
+    struct Peer
+    {
+        std::unique_ptr<PeerProcess> process;
+        std::int32_t instanceId = 0;
+    };
+    std::vector<Peer> peers;
+
+    void startRelay (int relayNumber, const std::string& name)
+    {
+        Peer peer;
+        peer.process = std::make_unique<PeerProcess> (
+            HALVERNIX_RELAY_PEER, std::vector<std::string> { std::to_string (relayNumber), name });
+        const auto line = peer.process->waitForLine ("id ", 10s);
+        ASSERT_FALSE (line.empty()) << "the Relay did not start";
+        peer.instanceId = (std::int32_t) (std::uint32_t) std::stoul (line.substr (3));
+        ASSERT_FALSE (peer.process->waitForLine ("entry ", 10s).empty()) << "the Relay holds no entry";
+        peers.push_back (std::move (peer));
+    }
+
+    /** Waits until the analyser lists `count` live Relays in `group`, each with a spectrum. */
+    bool waitForTracks (int group, size_t count)
+    {
+        return testwait::waitUntil (
+            [&]
+            {
+                analyser->syncHub();
+                const auto tracks = analyser->getRelayTracks ((unsigned) group);
+                if (tracks.size() != count)
+                    return false;
+                for (const auto& t : tracks)
+                    if (loudestBin (t.spectrum.data(), 2048) == 0)
+                        return false;
+                return true;
+            });
+    }
+
+    void TearDown() override
+    {
+        // As closing plug-ins do, so the hub block is given back.
+        for (auto& peer : peers)
+        {
+            peer.process->signal (SIGTERM);
+            peer.process->wait();
+        }
+    }
+};
+
+TEST_F (EditorRelayTracksTest, TheOverlayShowsTheViewedGroupsRelaysInThemeColours)
+{
+    ASSERT_NO_FATAL_FAILURE (startRelay (3, "Kick"));
+    ASSERT_NO_FATAL_FAILURE (startRelay (3, ""));
+    ASSERT_NO_FATAL_FAILURE (startRelay (3, "Bass"));
+    ASSERT_NO_FATAL_FAILURE (startRelay (5, "Elsewhere"));
+    ASSERT_TRUE (waitForTracks (2, 3)) << "the Relays never showed up";
+
+    auto& p = *analyser;
+    p.selectedRelay = 2;
+    p.theme = 1;
+    p.mainCurve = true;
+    play (p, 0.5);
+    DravenelAudioProcessorEditor editor (p);
+    editor.setPage (1);
+    editor.timerCallback();
+
+    const auto snapshots = p.getRelayTracks (2);
+    const auto& tracks = editor.multiTrackOverlay.getTracks();
+    ASSERT_EQ (tracks.size(), 4u);
+    const auto& neon = themePalettes[1].colours;
+    EXPECT_EQ (tracks[0].key, "main");
+    EXPECT_EQ (tracks[0].name, "Main");
+    EXPECT_EQ (tracks[0].colour, neon[0]);
+    EXPECT_TRUE (tracks[0].isMain);
+    for (size_t i = 0; i < snapshots.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& track = tracks[i + 1];
+        const auto& snapshot = snapshots[i];
+        EXPECT_EQ (track.key, "relay:" + juce::String (snapshot.instanceId));
+        EXPECT_EQ (track.name, snapshot.name.isEmpty() ? "Track " + juce::String (i + 1) : snapshot.name);
+        EXPECT_EQ (track.colour, neon[i + 1]);
+        EXPECT_FALSE (track.isMain);
+        EXPECT_DOUBLE_EQ (track.sampleRate, 48000.0);
+        EXPECT_GT (track.magnitudes[(size_t) loudestBin (snapshot.spectrum.data(), 2048)], 0.0f);
+    }
+    juce::StringArray names;
+    for (const auto& t : tracks)
+        names.add (t.name);
+    EXPECT_TRUE (names.contains ("Kick") && names.contains ("Bass") && !names.contains ("Elsewhere"))
+        << names.joinIntoString (", ");
+    EXPECT_EQ (editor.multiTrackOverlay.getRelayNumber(), 3);
+    EXPECT_FLOAT_EQ (editor.multiTrackOverlay.getClashThreshold(), p.clashThresh.load());
+    EXPECT_FLOAT_EQ (editor.multiTrackOverlay.getFloor(), editor.spectrumAnalyzer.floorDb);
+
+    // A track hidden by a click on its chip stays hidden across the feeds that rebuild the list.
+    renderWindow (editor);
+    const auto& areas = editor.multiTrackOverlay.getHitAreas();
+    ASSERT_EQ (areas.size(), 4u);
+    click (editor.multiTrackOverlay, areas[2].bounds.getCentre());
+    const auto hiddenKey = tracks[areas[2].trackIndex].key;
+    for (int tick = 0; tick < 3; ++tick)
+        editor.timerCallback();
+    for (const auto& t : editor.multiTrackOverlay.getTracks())
+        EXPECT_EQ (t.visible, t.key != hiddenKey) << t.key;
+
+    // Main curve off: the Relays only.
+    p.mainCurve = false;
+    editor.timerCallback();
+    ASSERT_EQ (editor.multiTrackOverlay.getTracks().size(), 3u);
+    EXPECT_EQ (editor.multiTrackOverlay.getTracks()[0].colour, neon[1]);
+
+    // Frozen with curves held, the tick changes nothing; a forced feed still rebuilds.
+    p.frozen = true;
+    p.theme = 2;
+    editor.timerCallback();
+    EXPECT_EQ (editor.multiTrackOverlay.getTracks()[0].colour, neon[1]);
+    editor.feedMultiTrack (true);
+    EXPECT_EQ (editor.multiTrackOverlay.getTracks()[0].colour, themePalettes[2].colours[1]);
+}
+
+TEST_F (EditorRelayTracksTest, AFrozenOverlayWithoutTracksIsStillFed)
+{
+    ASSERT_NO_FATAL_FAILURE (startRelay (1, "Vox"));
+    ASSERT_TRUE (waitForTracks (0, 1));
+    analyser->frozen = true;
+    DravenelAudioProcessorEditor editor (*analyser);
+    editor.setPage (1);
+    editor.timerCallback();
+    ASSERT_EQ (editor.multiTrackOverlay.getTracks().size(), 1u);
+    EXPECT_EQ (editor.multiTrackOverlay.getTracks()[0].name, "Vox");
+}
+} // namespace

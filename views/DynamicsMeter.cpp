@@ -1,0 +1,374 @@
+#include "views/DynamicsMeter.h"
+
+#include "lookandfeel/Fonts.h"
+#include "lookandfeel/PanelPainters.h"
+#include "lookandfeel/SketchGeometry.h"
+
+namespace
+{
+const juce::Colour plotBackground { 0xff120e14 };
+const juce::Colour windowBackground { 0xff180d17 };
+const juce::Colour mute { 0xffb0a3ad };
+const juce::Colour cream { 0xfff7f3eb };
+const juce::Colour gold { 0xffe9b94d };
+const juce::Colour faintCream { 0x1af7f3eb };
+
+/** The faint sketched outline of the loudness boxes, the advice row and the bars. */
+void strokeSketchOutline (juce::Graphics& g, juce::Rectangle<int> box, juce::uint32 seed, juce::Colour colour)
+{
+    const juce::Rectangle<float> outline (static_cast<float> (box.getX()) + 0.5f,
+        static_cast<float> (box.getY()) + 0.5f, static_cast<float> (std::max (0, box.getWidth() - 1)),
+        static_cast<float> (std::max (0, box.getHeight() - 1)));
+    g.setColour (colour);
+    g.strokePath (sketchRect (outline, seed, 1.1f, 14.0f), juce::PathStrokeType (1.0f));
+}
+} // namespace
+
+DynamicsMeter::DynamicsMeter() = default;
+
+DynamicsMeter::~DynamicsMeter() = default;
+
+void DynamicsMeter::setMeters (float peakLeft, float peakRight, float rmsLeft, float rmsRight)
+{
+    peakLin = { peakLeft, peakRight };
+    rmsLin = { rmsLeft, rmsRight };
+    for (size_t c = 0; c < 2; ++c)
+        dynamics::applyBallistics (ballistics[c], peakLin[c], rmsLin[c]);
+
+    if (++tickCount >= dynamics::readoutRefreshFeeds)
+    {
+        for (size_t c = 0; c < 2; ++c)
+        {
+            heldPeakDb[c] = ballistics[c].peakMaxDb;
+            heldRmsDb[c] = ballistics[c].rmsDb;
+            ballistics[c].peakMaxDb = dynamics::floorDb;
+        }
+        tickCount = 0;
+    }
+    repaint();
+}
+
+void DynamicsMeter::setLoudness (
+    float momentary, float shortTerm, float integrated, float rangeLu, float truePeak)
+{
+    momentaryLufs = dynamics::saneLoudness (momentary);
+    shortTermLufs = dynamics::saneLoudness (shortTerm);
+    integratedLufs = dynamics::saneLoudness (integrated);
+    lraLu = dynamics::saneRange (rangeLu);
+    truePeakDbtp = dynamics::saneLoudness (truePeak);
+    repaint();
+}
+
+void DynamicsMeter::setCbAssist (bool on)
+{
+    if (cbAssist == on)
+        return;
+    cbAssist = on;
+    repaint();
+}
+
+void DynamicsMeter::setHudMode (bool on)
+{
+    hudMode = on;
+    repaint();
+}
+
+void DynamicsMeter::resized() { }
+
+void DynamicsMeter::mouseDown (const juce::MouseEvent& event)
+{
+    const auto position = event.getPosition();
+    if (resetBounds.contains (position) && onReset)
+        onReset();
+}
+
+void DynamicsMeter::paint (juce::Graphics& g)
+{
+    if (!hudMode)
+        drawSketchPanel (g,
+            juce::Rectangle<int> (4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8))
+                .toFloat(),
+            325);
+
+    const auto layout = dynamics::layoutFor (getWidth(), getHeight(), hudMode);
+    resetBounds = layout.resetHit;
+
+    if (layout.roomy)
+        drawPanelHeader (g, layout.header, "DYNAMICS", "how loud, and the room left for mastering");
+    else
+    {
+        drawPanelHeader (g, layout.header, "DYNAMICS", {});
+        paintResetBox (g, layout.resetBox, true);
+    }
+
+    auto area = layout.belowHeader;
+    paintLoudnessBlock (g, area, layout.roomy);
+
+    if (layout.showAdvice)
+        paintHeadroomAdvice (g, layout.advice);
+
+    readoutHeight = layout.readoutHeight;
+    paintBar (g, layout.leftBar, 0, "L", false);
+    paintBar (g, layout.rightBar, 1, "R", true);
+    paintScale (g, layout);
+}
+
+void DynamicsMeter::paintResetBox (juce::Graphics& g, juce::Rectangle<int> box, bool inHeader)
+{
+    g.setColour (juce::Colour (0xb2b0a3ad));
+    g.drawRect (box, 1);
+    g.setColour (cream);
+    g.setFont (monoFont (9.5f, 0.14f, true));
+    g.drawText ("RESET", box, juce::Justification::centred, !inHeader);
+}
+
+void DynamicsMeter::paintLoudnessBlock (juce::Graphics& g, juce::Rectangle<int>& area, bool roomy)
+{
+    const int cx = area.getX();
+    const int cw = area.getWidth();
+    const auto block = dynamics::takeLoudnessBlock (area, hudMode, roomy);
+    if (roomy)
+        resetBounds = block.resetHit;
+
+    if (hudMode)
+    {
+        paintHudLoudness (g, block, roomy);
+        return;
+    }
+
+    const auto box = block.box;
+    const int y = box.getY();
+    const int hb = box.getHeight();
+    strokeSketchOutline (g, box, 702, faintCream);
+
+    const int c = cw / 3;
+    g.setColour (faintCream);
+    if (hb > 0)
+    {
+        g.fillRect (cx + c, y, 1, hb);
+        g.fillRect (cx + 2 * c, y, 1, hb);
+    }
+
+    const auto truePeakText = dynamics::formatLufs (truePeakDbtp);
+    const auto truePeakColour = dynamics::truePeakColour (truePeakDbtp);
+
+    if (!roomy)
+    {
+        paintLoudnessCell (g, { cx, y, c, hb }, "SHORT LUFS", dynamics::formatLufs (shortTermLufs), gold);
+        paintLoudnessCell (g, { cx + c, y, c, hb }, "INT LUFS", dynamics::formatLufs (integratedLufs), cream);
+        paintLoudnessCell (g, { cx + 2 * c, y, c, hb }, "TRUE PK DBTP", truePeakText, truePeakColour);
+        return;
+    }
+
+    const int half = hb / 2;
+    g.setColour (faintCream);
+    g.fillRect (cx, y + half, cw, 1);
+
+    paintLoudnessCell (g, { cx, y, c, half }, "MOM LUFS", dynamics::formatLufs (momentaryLufs), cream);
+    paintLoudnessCell (g, { cx + c, y, c, half }, "SHORT LUFS", dynamics::formatLufs (shortTermLufs), gold);
+    paintLoudnessCell (
+        g, { cx + 2 * c, y, c, half }, "INT LUFS", dynamics::formatLufs (integratedLufs), cream);
+    paintLoudnessCell (g, { cx, y + half, c, half }, "LRA LU", dynamics::loudnessRangeText (lraLu), mute);
+    paintLoudnessCell (g, { cx + c, y + half, c, half }, "TRUE PK DBTP", truePeakText, truePeakColour);
+    paintResetBox (g, block.resetBox, false);
+}
+
+void DynamicsMeter::paintHudLoudness (
+    juce::Graphics& g, const dynamics::LoudnessBlockLayout& block, bool roomy)
+{
+    auto top = block.box;
+    const int cw = top.getWidth();
+    auto left = top.removeFromLeft (std::min (cw, std::max (120, cw / 2)));
+    auto right = top;
+
+    g.setColour (mute);
+    g.setFont (monoFont (9.5f, 0.16f, false));
+    g.drawText ("SHORT LUFS", dynamics::takeTop (left, 13), juce::Justification::centredLeft, true);
+    g.setColour (gold);
+    g.setFont (displayFont (roomy ? 40.0f : 28.0f, 0.0f));
+    g.drawText (dynamics::formatLufs (shortTermLufs), left, juce::Justification::centredLeft, true);
+
+    const int rowHeight = roomy ? 13 : 10;
+    g.setFont (monoFont (roomy ? 10.5f : 9.5f, 0.0f, false));
+    paintValueRow (g, right, rowHeight, "MOM LUFS", dynamics::formatLufs (momentaryLufs), cream);
+    paintValueRow (g, right, rowHeight, "INT LUFS", dynamics::formatLufs (integratedLufs), cream);
+    paintValueRow (g, right, rowHeight, "LRA LU", dynamics::loudnessRangeText (lraLu), mute);
+    paintValueRow (g, right, rowHeight, "TRUE PK", dynamics::formatLufs (truePeakDbtp) + " DBTP",
+        dynamics::truePeakColour (truePeakDbtp));
+
+    if (roomy)
+        paintResetBox (g, block.resetBox, false);
+}
+
+void DynamicsMeter::paintLoudnessCell (juce::Graphics& g, juce::Rectangle<int> cell,
+    const juce::String& label, const juce::String& value, juce::Colour colour)
+{
+    juce::Rectangle<int> inner (cell.getX() + 6, cell.getY() + 2, std::max (0, cell.getWidth() - 12),
+        std::max (0, cell.getHeight() - 4));
+
+    g.setColour (mute);
+    g.setFont (monoFont (9.0f, 0.12f, false));
+    g.drawText (label, dynamics::takeTop (inner, 12), juce::Justification::topLeft, true);
+
+    const auto size = std::clamp (static_cast<float> (inner.getHeight()), 11.0f, 16.0f);
+    g.setColour (colour);
+    g.setFont (monoFont (size, 0.0f, true));
+    g.drawText (value, inner, juce::Justification::centredLeft, true);
+}
+
+void DynamicsMeter::paintValueRow (juce::Graphics& g, juce::Rectangle<int>& area, int rowHeight,
+    const juce::String& label, const juce::String& value, juce::Colour colour)
+{
+    auto row = dynamics::takeTop (area, rowHeight);
+    g.setColour (mute);
+    g.drawText (
+        label, row.removeFromLeft (std::min (92, row.getWidth())), juce::Justification::centredLeft, true);
+    g.setColour (colour);
+    g.drawText (value, row, juce::Justification::centredLeft, true);
+}
+
+void DynamicsMeter::paintHeadroomAdvice (juce::Graphics& g, juce::Rectangle<int> row)
+{
+    strokeSketchOutline (g, row, 704, faintCream);
+
+    const int x = row.getX(), y = row.getY(), w = row.getWidth(), h = row.getHeight();
+    const int labelWidth = std::min (58, std::max (0, w - 16));
+    g.setColour (mute);
+    g.setFont (monoFont (9.0f, 0.12f, false));
+    g.drawText (
+        "MIX BUS", juce::Rectangle<int> (x + 8, y, labelWidth, h), juce::Justification::centredLeft, true);
+
+    const int x1 = x + 8 + labelWidth;
+    const int w1 = std::max (0, w - 16) - labelWidth;
+    const auto advice = dynamics::headroomAdvice (truePeakDbtp);
+    const auto headline = dynamics::headroomHeadline (truePeakDbtp);
+
+    const auto headlineFont = monoFont (10.0f, 0.04f, true);
+    const int hw = std::min (
+        static_cast<int> (std::ceil (juce::GlyphArrangement::getStringWidth (headlineFont, headline))) + 14,
+        w1);
+    g.setColour (advice.colour);
+    g.setFont (headlineFont);
+    g.drawText (headline, juce::Rectangle<int> (x1, y, hw, h), juce::Justification::centredLeft, false);
+
+    g.setColour (mute);
+    g.setFont (italicFont (13.5f));
+    g.drawFittedText (advice.sentence, juce::Rectangle<int> (x1 + hw, y, w1 - hw, h),
+        juce::Justification::centredLeft, 1, 0.85f);
+}
+
+void DynamicsMeter::paintBar (
+    juce::Graphics& g, juce::Rectangle<int> area, int channel, const char* label, bool right)
+{
+    const int x = area.getX(), w = area.getWidth();
+    g.setColour (cream);
+    g.setFont (monoFont (10.5f, 0.1f, true));
+    g.drawText (label, dynamics::takeTop (area, 16), juce::Justification::centred, false);
+    dynamics::takeTop (area, 2);
+
+    const int rest = area.getHeight();
+    const int bh = std::max (0, rest - readoutHeight - 2);
+    const int t = area.getY();
+    const int b = t + bh;
+    if (bh < 4)
+        return;
+
+    const auto fx = static_cast<float> (x), fw = static_cast<float> (w);
+    const auto ft = static_cast<float> (t), fb = static_cast<float> (b), fbh = static_cast<float> (bh);
+
+    g.setColour (hudMode ? windowBackground : plotBackground);
+    g.fillRect (x, t, w, bh);
+
+    strokeSketchOutline (g, { x, t, w, bh }, 705, faintCream);
+
+    g.setColour (juce::Colour (0x12f7f3eb));
+    g.fillRect (juce::Rectangle<float> (fx, fb - 0.625f * fbh, fw, 0.625f * fbh));
+    g.setColour (juce::Colour (0x12e9b94d));
+    g.fillRect (juce::Rectangle<float> (fx, fb - 0.875f * fbh, fw, 0.25f * fbh));
+    g.setColour (juce::Colour (0x12f5793a));
+    g.fillRect (juce::Rectangle<float> (fx, ft, fw, 0.125f * fbh));
+
+    const auto& state = ballistics[index (channel)];
+    const auto f = dynamics::dbToBarFraction (state.rmsDb) * fbh;
+    if (f > 1.0f)
+    {
+        g.setColour (dynamics::levelColour (state.rmsDb));
+        g.fillRect (juce::Rectangle<float> (fx + 2.0f, fb - f, fw - 4.0f, f));
+    }
+
+    const auto q = dynamics::dbToBarFraction (state.peakDb) * fbh;
+    if (q > 1.0f)
+    {
+        g.setColour (gold);
+        g.fillRect (juce::Rectangle<float> (fx + 1.0f, fb - q - 1.0f, fw - 2.0f, 2.0f));
+    }
+
+    if (right && cbAssist && bh >= 24)
+        paintZoneLabels (g, x, w, t, bh);
+
+    auto strip = juce::Rectangle<int> (x, b + 3, w, std::max (0, rest - bh - 3));
+    const auto heldPeak = heldPeakDb[index (channel)];
+    const auto heldRms = heldRmsDb[index (channel)];
+    juce::Rectangle<int> peakBox, rmsBox;
+    if (readoutHeight >= 32)
+    {
+        peakBox = dynamics::takeTop (strip, 15);
+        rmsBox = dynamics::takeTop (strip, 15);
+    }
+    else
+    {
+        auto line = dynamics::takeTop (strip, 15);
+        peakBox = line.removeFromLeft (w / 2);
+        rmsBox = line;
+    }
+
+    g.setFont (monoFont (9.5f, 0.0f, false));
+    g.setColour (dynamics::levelColour (heldPeak));
+    g.drawText ("PK " + dynamics::formatBarDb (heldPeak), peakBox, juce::Justification::centred, true);
+    g.setColour (mute);
+    g.drawText ("RMS " + dynamics::formatBarDb (heldRms), rmsBox, juce::Justification::centred, true);
+}
+
+void DynamicsMeter::paintZoneLabels (juce::Graphics& g, int x, int w, int t, int bh)
+{
+    const auto font = monoFont (8.5f, 0.1f, true);
+    const auto chips = dynamics::zoneChips (x, w, t, bh,
+        [&font] (const char* text) { return juce::GlyphArrangement::getStringWidth (font, text); });
+
+    g.setFont (font);
+    for (const auto& chip : chips)
+    {
+        if (chip.box.isEmpty())
+            continue;
+        g.setColour (juce::Colour (0xd10f070e));
+        g.fillRoundedRectangle (chip.box.toFloat(), 2.0f);
+        g.setColour (chip.colour.withAlpha (static_cast<juce::uint8> (0xf2)));
+        g.drawText (chip.text, chip.box, juce::Justification::centred, false);
+    }
+}
+
+void DynamicsMeter::paintScale (juce::Graphics& g, const dynamics::Layout& layout)
+{
+    const int bh = layout.barHeight;
+    if (bh < 8)
+        return;
+
+    const int span = layout.rightBar.getRight() - layout.leftBar.getX();
+    g.setFont (monoFont (9.0f, 0.0f, false));
+    for (const int mark : { 0, -6, -12, -18, -24, -36, -48 })
+    {
+        if (!dynamics::scaleMarkShown (mark, bh))
+            continue;
+
+        const int y = dynamics::scaleMarkY (mark, layout.barTop, bh);
+        if (span > 0)
+        {
+            g.setColour (juce::Colour (0x4c8a7a86));
+            g.fillRect (layout.leftBar.getX(), y, span, 1);
+        }
+        g.setColour (juce::Colour (0xd9b0a3ad));
+        g.drawText (juce::String (mark),
+            juce::Rectangle<int> (layout.leftBar.getRight(), y - 6, layout.scaleWidth, 12),
+            juce::Justification::centred, true);
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "views/DynamicsMeterMaths.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+/** The dynamics panel of the single-channel page: left and right level bars over -48..0 dB with
+    coloured zones, a falling peak tick, a smoothed RMS body, held PK and RMS readouts and a dB
+    scale between the bars; above them the loudness readouts (momentary, short-term, integrated,
+    range, true peak), the mix-bus headroom advice and a RESET box.
+
+    A pure display fed by the editor on each tick (setCbAssist, setMeters, setLoudness). It lays
+    itself out in paint from its current size; a click is tested against the last paint. Values
+    that are not finite or absurd are made harmless in the setters (see DynamicsMeterMaths.h).
+    [message thread]
+*/
+class DynamicsMeter : public juce::Component
+{
+public:
+    DynamicsMeter();
+    ~DynamicsMeter() override;
+
+    /** Called when the RESET box is clicked. */
+    std::function<void()> onReset;
+
+    /** Linear peak and RMS levels (1 = full scale). Runs the ballistics for both channels,
+        advances the readout refresh and repaints. */
+    void setMeters (float peakLeft, float peakRight, float rmsLeft, float rmsRight);
+
+    /** Loudness in LUFS (-120 = no value), range in LU, true peak in dBTP. Repaints. */
+    void setLoudness (
+        float momentaryLufs, float shortTermLufs, float integratedLufs, float lraLu, float truePeakDbtp);
+
+    /** Colour-blind zone words on the right bar. Repaints only on a change. */
+    void setCbAssist (bool on);
+
+    /** The single-page HUD look: no panel, no inset, its own loudness block forms. Repaints. */
+    void setHudMode (bool on);
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // What the meter holds, for the window and for tests. Channel 0 is left, 1 right.
+    float getPeakDb (int channel) const noexcept { return ballistics[index (channel)].peakDb; }
+    float getRmsDb (int channel) const noexcept { return ballistics[index (channel)].rmsDb; }
+    float getHeldPeakDb (int channel) const noexcept { return heldPeakDb[index (channel)]; }
+    float getHeldRmsDb (int channel) const noexcept { return heldRmsDb[index (channel)]; }
+    float getMomentaryLufs() const noexcept { return momentaryLufs; }
+    float getShortTermLufs() const noexcept { return shortTermLufs; }
+    float getIntegratedLufs() const noexcept { return integratedLufs; }
+    float getLraLu() const noexcept { return lraLu; }
+    float getTruePeakDbtp() const noexcept { return truePeakDbtp; }
+    bool isCbAssist() const noexcept { return cbAssist; }
+    bool isHudMode() const noexcept { return hudMode; }
+    int getTickCount() const noexcept { return tickCount; }
+    /** The RESET hit area of the last paint; empty before the first. */
+    juce::Rectangle<int> getResetBounds() const noexcept { return resetBounds; }
+    /** The readout strip height of the last paint: 32 or 16. */
+    int getReadoutHeight() const noexcept { return readoutHeight; }
+
+private:
+    static size_t index (int channel) noexcept { return channel == 1 ? 1u : 0u; }
+
+    void paintLoudnessBlock (juce::Graphics& g, juce::Rectangle<int>& area, bool roomy);
+    void paintHudLoudness (juce::Graphics& g, const dynamics::LoudnessBlockLayout& block, bool roomy);
+    void paintLoudnessCell (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label,
+        const juce::String& value, juce::Colour colour);
+    void paintValueRow (juce::Graphics& g, juce::Rectangle<int>& area, int rowHeight,
+        const juce::String& label, const juce::String& value, juce::Colour colour);
+    void paintResetBox (juce::Graphics& g, juce::Rectangle<int> box, bool inHeader);
+    void paintHeadroomAdvice (juce::Graphics& g, juce::Rectangle<int> row);
+    void paintBar (juce::Graphics& g, juce::Rectangle<int> area, int channel, const char* label, bool right);
+    void paintZoneLabels (juce::Graphics& g, int x, int w, int t, int bh);
+    void paintScale (juce::Graphics& g, const dynamics::Layout& layout);
+
+    std::array<float, 2> peakLin {};
+    std::array<float, 2> rmsLin {};
+    float momentaryLufs = dynamics::noLoudness;
+    float shortTermLufs = dynamics::noLoudness;
+    float integratedLufs = dynamics::noLoudness;
+    float lraLu = 0.0f;
+    float truePeakDbtp = dynamics::noLoudness;
+    bool hudMode = false;
+    bool cbAssist = false;
+    std::array<dynamics::ChannelBallistics, 2> ballistics {};
+    int tickCount = 0;
+    std::array<float, 2> heldPeakDb { dynamics::floorDb, dynamics::floorDb };
+    std::array<float, 2> heldRmsDb { dynamics::floorDb, dynamics::floorDb };
+    juce::Rectangle<int> resetBounds;
+    int readoutHeight = 32;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicsMeter)
+};

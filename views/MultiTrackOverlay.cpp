@@ -1,0 +1,302 @@
+#include "views/MultiTrackOverlay.h"
+
+#include "lookandfeel/Fonts.h"
+#include "views/SpectrumDisplayMaths.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const juce::Colour plotBackground { 0xff120e14 };
+const juce::Colour muteText { 0xffb0a3ad };
+
+constexpr int frequencyStripHeight = 16;
+constexpr int labelInsetX = 6;
+constexpr int labelInsetY = 4;
+
+/** A relay's magnitude as the overlay keeps it: a value that is not finite or not positive reads 0,
+    one above the cap reads the cap. Well-formed magnitudes pass unchanged. */
+float harmlessMagnitude (float m) noexcept
+{
+    if (!(m > 0.0f)) // NaN and negatives
+        return 0.0f;
+
+    return m <= MultiTrackOverlay::maxMagnitude ? m : MultiTrackOverlay::maxMagnitude; // +inf too
+}
+
+double harmlessSampleRate (double rate) noexcept
+{
+    return (rate > 0.0 && rate <= MultiTrackOverlay::maxSampleRate) ? rate : 0.0;
+}
+
+void drawEmptyStateText (juce::Graphics& g, const juce::String& text, int width, int plotHeight)
+{
+    g.setColour (muteText);
+    g.setFont (monoFont (10.5f, 0.1f, false));
+    g.drawFittedText (text, juce::Rectangle<int> (12, 0, std::max (width - 24, 0), plotHeight),
+        juce::Justification::centred, 2);
+}
+} // namespace
+
+MultiTrackOverlay::MultiTrackOverlay()
+{
+    tracks.reserve (tracklabels::maxLabelledTracks);
+    hitAreas.reserve (tracklabels::maxLabelledTracks);
+}
+
+MultiTrackOverlay::~MultiTrackOverlay() = default;
+
+void MultiTrackOverlay::clearTracks()
+{
+    tracks.clear();
+    relayCount = 0;
+}
+
+void MultiTrackOverlay::addTrack (const juce::String& name, const float* magnitudes, int count,
+    double sampleRate, std::uint32_t colourArgb, const juce::String& key, bool isRelay)
+{
+    auto& track = tracks.emplace_back();
+    track.name = name;
+    track.key = key.isNotEmpty() ? key : name;
+    track.numBins = magnitudes != nullptr ? std::clamp (count, 0, OverlayTrack::maxBins) : 0;
+
+    for (int i = 0; i < track.numBins; ++i)
+        track.magnitudes[(size_t) i] = harmlessMagnitude (magnitudes[i]);
+
+    track.sampleRate = harmlessSampleRate (sampleRate);
+    track.colour = colourArgb;
+    track.isMain = !isRelay;
+    track.visible = hiddenKeys.count (track.key) == 0;
+
+    if (isRelay)
+        ++relayCount;
+}
+
+void MultiTrackOverlay::showAllTracks()
+{
+    hiddenKeys.clear();
+    for (auto& track : tracks)
+        track.visible = true;
+    repaint();
+}
+
+void MultiTrackOverlay::setRelayNumber (int number)
+{
+    relayNumber = number;
+}
+void MultiTrackOverlay::setClashThreshold (float dB)
+{
+    clashThreshDb = dB;
+}
+void MultiTrackOverlay::setTilt (float dBPerOct)
+{
+    tiltDbPerOct = dBPerOct;
+}
+void MultiTrackOverlay::setCalibration (float dB)
+{
+    calibDb = dB;
+}
+void MultiTrackOverlay::setFloor (float dB)
+{
+    floorDb = dB;
+}
+
+void MultiTrackOverlay::setLabelStyle (int style)
+{
+    if (style == labelStyle)
+        return;
+    labelStyle = style;
+    repaint();
+}
+
+void MultiTrackOverlay::setColourBlindAssist (bool on)
+{
+    if (on == cbAssist)
+        return;
+    cbAssist = on;
+    repaint();
+}
+
+std::vector<ClashTrack> MultiTrackOverlay::makeClashInputs() const
+{
+    std::vector<ClashTrack> inputs;
+    inputs.reserve (tracks.size());
+    for (const auto& t : tracks)
+        inputs.push_back ({ t.magnitudes.data(), t.numBins, t.sampleRate, t.visible, t.isMain });
+    return inputs;
+}
+
+//==============================================================================================
+void MultiTrackOverlay::mouseMove (const juce::MouseEvent& e)
+{
+    hoverPos = e.getPosition();
+    repaint();
+}
+
+void MultiTrackOverlay::mouseExit (const juce::MouseEvent&)
+{
+    hoverPos = { -1, -1 };
+    repaint();
+}
+
+void MultiTrackOverlay::mouseDown (const juce::MouseEvent& e)
+{
+    const auto click = e.getPosition();
+
+    for (const auto& area : hitAreas)
+    {
+        if (!area.bounds.contains (click) || area.trackIndex >= tracks.size())
+            continue;
+
+        auto& track = tracks[(size_t) area.trackIndex];
+        if (track.visible)
+            hiddenKeys.insert (track.key);
+        else
+            hiddenKeys.erase (track.key);
+
+        track.visible = !track.visible;
+        repaint();
+        return;
+    }
+}
+
+//==============================================================================================
+void MultiTrackOverlay::paint (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const int ph = std::max (h - frequencyStripHeight, 0);
+    const auto fw = (float) w;
+    const auto fph = (float) ph;
+
+    g.fillAll (plotBackground);
+
+    if (tracks.empty())
+    {
+        hitAreas.clear();
+        const auto text = relayNumber < 1 ? juce::String ("NO TRACKS YET. ADD HALVERNIX RELAY TO YOUR TRACKS")
+                                          : "NO TRACKS IN RELAY " + juce::String (relayNumber)
+                + " YET. ADD HALVERNIX RELAY TO A TRACK AND SET IT TO RELAY " + juce::String (relayNumber);
+        drawEmptyStateText (g, text, w, ph);
+        return;
+    }
+
+    if (ph <= 9)
+    {
+        hitAreas.clear();
+        return;
+    }
+
+    paintGrid (g, fw, fph);
+    paintClashes (g, 0.0f, fw, 0.0f, fph);
+
+    for (const auto& track : tracks)
+        if (track.visible)
+            paintTrackCurve (g, track, 0.0f, fw, 0.0f, fph);
+
+    if (relayCount == 0)
+        drawEmptyStateText (g, "ADD 'HALVERNIX RELAY' TO OTHER TRACKS TO COMPARE THEM HERE", w, ph);
+
+    paintFrequencyLabels (g, 0.0f, fw, fph, true);
+
+    const juce::Rectangle<int> labelArea (
+        labelInsetX, labelInsetY, std::max (w - 2 * labelInsetX, 0), std::max (ph - 2 * labelInsetY, 0));
+    if (labelStyle == 1)
+        paintCallouts (g, labelArea);
+    else
+        paintChips (g, labelArea);
+
+    paintHoverReadout (g, 0.0f, 0.0f, fw, fph);
+}
+
+void MultiTrackOverlay::paintGrid (juce::Graphics& g, float width, float plotHeight)
+{
+    paintSpectrumGrid (g, 0.0f, 0.0f, width, plotHeight, floorDb, true);
+}
+
+void MultiTrackOverlay::paintTrackCurve (
+    juce::Graphics& g, const OverlayTrack& track, float left, float right, float top, float bottom)
+{
+    const auto path = buildSpectrumPath (track.magnitudes.data(), track.numBins, track.sampleRate,
+        tiltDbPerOct, calibDb, floorDb, left, top, right, bottom);
+    const juce::Colour colour (track.colour);
+
+    g.setColour (colour.withAlpha ((juce::uint8) 0x1a));
+    g.fillPath (path);
+
+    g.setColour (colour.withAlpha ((juce::uint8) (track.isMain ? 0xff : 0xe6)));
+    g.strokePath (path, juce::PathStrokeType (track.isMain ? 2.0f : 1.4f));
+}
+
+void MultiTrackOverlay::paintHoverReadout (
+    juce::Graphics& g, float left, float top, float right, float bottom)
+{
+    const auto hx = (float) hoverPos.x;
+    const auto hy = (float) hoverPos.y;
+    if (!(left <= hx && hx < right && top <= hy && hy < bottom) || tracks.empty() || !(right - left > 1.0f))
+        return;
+
+    const float xs = std::clamp (hx, left, right);
+    const float t = std::clamp ((xs - left) / (right - left), 0.0f, 1.0f);
+    const float f = fractionToFrequency (t);
+
+    g.setColour (juce::Colour (0x59f7f3eb));
+    g.drawVerticalLine ((int) xs, top, bottom);
+
+    struct Row
+    {
+        const OverlayTrack* track;
+        float level;
+    };
+    std::vector<Row> rows;
+    rows.reserve (tracks.size());
+
+    for (const auto& track : tracks)
+    {
+        if (!track.visible)
+            continue;
+        const float b = bandLevel (
+            track.magnitudes.data(), track.numBins, track.sampleRate, f, spectrumdisplay::curveBandOctaves);
+        rows.push_back ({ &track, b > 1.0e-7f ? displayLevelDb (b, f, tiltDbPerOct, calibDb) : -199.0f });
+    }
+
+    if (rows.empty())
+        return;
+
+    std::stable_sort (
+        rows.begin(), rows.end(), [] (const Row& a, const Row& b) { return a.level > b.level; });
+
+    const int bh = 24 + 13 * (int) rows.size();
+    constexpr int bw = 172;
+    int x0 = (float) ((int) xs + 182) <= right ? (int) xs + 10 : (int) xs - 182;
+    x0 = std::max (x0, (int) (left + 2.0f));
+    const int y0 = (int) std::min (top + 8.0f, bottom - (float) bh - 2.0f);
+
+    const juce::Rectangle<int> box (x0, y0, bw, bh);
+    g.setColour (juce::Colour (0xe0180d17));
+    g.fillRect (box);
+    g.setColour (juce::Colour (0x73e9b94d));
+    g.drawRect (box, 1);
+
+    g.setColour (juce::Colour (0xfff7f3eb));
+    g.setFont (monoFont (10.0f, 0.1f, true));
+    g.drawText (frequencyReadoutText (f), x0 + 6, y0 + 4, 160, 14, juce::Justification::centredLeft, true);
+
+    g.setFont (monoFont (9.5f, 0.06f, false));
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        const int yr = y0 + 20 + 13 * (int) r;
+        const auto& row = rows[r];
+
+        g.setColour (juce::Colour (row.track->colour));
+        g.fillRect (x0 + 6, yr + 3, 7, 7);
+
+        g.setColour (juce::Colour (0xe6f7f3eb));
+        g.drawText (row.track->name, x0 + 18, yr, 104, 13, juce::Justification::centredLeft, true);
+
+        g.setColour (juce::Colour (0xffe9b94d));
+        g.drawText (row.level <= -198.0f ? juce::String ("-INF") : juce::String (row.level, 1), x0 + 122, yr,
+            44, 13, juce::Justification::centredRight, true);
+    }
+}

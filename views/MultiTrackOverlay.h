@@ -1,0 +1,144 @@
+#pragma once
+
+#include "views/ClashDetection.h"
+#include "views/TrackLabels.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+/** One curve of the multi-track overlay, held by value. */
+struct OverlayTrack
+{
+    static constexpr int maxBins = 2048;
+
+    juce::String name;                        ///< display name; also the key of its callout state
+    juce::String key;                         ///< identity for hiding ("main", "relay:<id>"); never empty
+    std::array<float, maxBins> magnitudes {}; ///< linear magnitudes; entries past numBins are 0
+    int numBins = 0;                          ///< 0 to 2048
+    double sampleRate = 0.0;                  ///< Hz
+    std::uint32_t colour = 0;                 ///< ARGB
+    bool visible = true;                      ///< false while its key is hidden
+    bool isMain = false;                      ///< the analyser's own curve
+};
+
+/** The MULTI-TRACK page's plot: the spectra of the main input and of the viewed relay group's
+    tracks in one log-frequency plot, the clash bands behind them, track labels (chips or callouts)
+    that hide and show single tracks on a click, and a per-track level readout under the mouse.
+
+    The editor's tick rebuilds the track list from scratch (clearTracks, the setters, addTrack per
+    track, one repaint); the hidden keys and the callout smoothing outlive the list. Layout is taken
+    from the size in paint; the hit areas of the last paint are what a click is tested against.
+    No callbacks. [message thread only]
+
+    Relay spectra come from other processes: addTrack keeps only finite magnitudes in 0..1e6 (others
+    read 0, larger ones 1e6) and a sample rate that is finite and in (0, 1e7] Hz (else 0, which
+    gives a silent curve), so nothing non-finite can reach a path, a text or a callout state.
+*/
+class MultiTrackOverlay : public juce::Component
+{
+public:
+    /** Largest magnitude kept from a feed; far above anything a full-scale signal produces. */
+    static constexpr float maxMagnitude = 1.0e6f;
+    /** Highest sample rate kept from a feed, Hz. */
+    static constexpr double maxSampleRate = 1.0e7;
+
+    MultiTrackOverlay();
+    ~MultiTrackOverlay() override;
+
+    // Feed -------------------------------------------------------------------------------------
+
+    /** Removes every track; hidden keys, callout states and settings stay. No repaint. */
+    void clearTracks();
+
+    /** Appends a track: the first min(count, 2048) magnitudes are copied (made harmless as above),
+        the rest are 0; an empty key takes the name; visible unless its key is hidden. No repaint. */
+    void addTrack (const juce::String& name, const float* magnitudes, int count, double sampleRate,
+        std::uint32_t colourArgb, const juce::String& key, bool isRelay);
+
+    /** Shows every track again and forgets the hidden keys. Repaints. */
+    void showAllTracks();
+
+    void setRelayNumber (int number);    ///< viewed relay group 1..8 for the empty text; no repaint
+    void setClashThreshold (float dB);   ///< display dB; no repaint
+    void setTilt (float dBPerOct);       ///< no repaint
+    void setCalibration (float dB);      ///< no repaint
+    void setFloor (float dB);            ///< bottom of the dB axis; no repaint
+    void setLabelStyle (int style);      ///< 1 = callouts, else chips; repaints on a change
+    void setColourBlindAssist (bool on); ///< "CLASH" words on the plot; repaints on a change
+
+    // State, read-only -------------------------------------------------------------------------
+
+    const std::vector<OverlayTrack>& getTracks() const noexcept { return tracks; }
+    std::uint64_t getRelayCount() const noexcept { return relayCount; }
+    int getRelayNumber() const noexcept { return relayNumber; }
+    const std::vector<LabelHitArea>& getHitAreas() const noexcept { return hitAreas; }
+    const std::set<juce::String>& getHiddenKeys() const noexcept { return hiddenKeys; }
+    const std::map<juce::String, CalloutState>& getCallouts() const noexcept { return callouts; }
+    float getClashThreshold() const noexcept { return clashThreshDb; }
+    int getLabelStyle() const noexcept { return labelStyle; }
+    bool getColourBlindAssist() const noexcept { return cbAssist; }
+    float getTilt() const noexcept { return tiltDbPerOct; }
+    float getCalibration() const noexcept { return calibDb; }
+    float getFloor() const noexcept { return floorDb; }
+    juce::Point<int> getHoverPos() const noexcept { return hoverPos; }
+
+    /** One clash input per track, in track order, main curve included. Views into `tracks`. */
+    std::vector<ClashTrack> makeClashInputs() const;
+
+    // Painting steps, public so each can be drawn and checked alone ----------------------------
+
+    /** Shades the flagged clash bands over the plot (left, right, top, bottom): a faint column, an
+        orange top bar, a "CLASH" word per run with the colour-blind assist, 45-degree hatching. */
+    void paintClashes (juce::Graphics& g, float left, float right, float top, float bottom);
+
+    /** The same marks with the hatching drawn line by line through a clip list: the plain form of
+        the drawing, which paintClashes matches within 2/255 per channel. */
+    void paintClashesReference (juce::Graphics& g, float left, float right, float top, float bottom);
+
+    /** Legend chips in a wrapped row; the hit areas become the chips drawn. */
+    void paintChips (juce::Graphics& g, juce::Rectangle<int> area);
+
+    /** Callout tags at each visible track's loudest frequency, pills for hidden tracks; the hit
+        areas become the tags and pills drawn. Advances the callout smoothing. */
+    void paintCallouts (juce::Graphics& g, juce::Rectangle<int> area);
+
+    // juce::Component --------------------------------------------------------------------------
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override { }
+
+private:
+    void paintGrid (juce::Graphics& g, float width, float plotHeight);
+    void paintTrackCurve (
+        juce::Graphics& g, const OverlayTrack& track, float left, float right, float top, float bottom);
+    void paintHoverReadout (juce::Graphics& g, float left, float top, float right, float bottom);
+    void paintClashColumns (juce::Graphics& g, const ClashBands& flags, float left, float right, float top,
+        float bottom, juce::RectangleList<int>& hatchArea);
+    void paintClashLegend (juce::Graphics& g, int x, int y);
+    const juce::Image& hatchTile();
+
+    std::vector<OverlayTrack> tracks;
+    std::uint64_t relayCount = 0;
+    int relayNumber = 0;
+    std::vector<LabelHitArea> hitAreas;
+    std::set<juce::String> hiddenKeys;
+    std::map<juce::String, CalloutState> callouts;
+    float clashThreshDb = -24.0f;
+    int labelStyle = 0;
+    bool cbAssist = false;
+    float tiltDbPerOct = 4.5f;
+    float calibDb = 0.0f;
+    float floorDb = -60.0f;
+    juce::Point<int> hoverPos { -1, -1 };
+
+    juce::Image hatchTileImage; // one period of the hatching, drawn on first use
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiTrackOverlay)
+};

@@ -1,0 +1,516 @@
+#include "views/SpectrumAnalyzer.h"
+
+#include "lookandfeel/Fonts.h"
+#include "lookandfeel/HouseColours.h"
+#include "lookandfeel/PanelPainters.h"
+#include "views/SpectrumDisplayMaths.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour plotBackground { 0xff120e14 };
+
+// 64 log-spaced bars from 20 Hz to 20 kHz; each bar's band spans its share of the axis.
+constexpr int numBars = 64;
+constexpr float barBandOctaves = 0.15571537f; // log2 (1000) / 64
+
+// Per push a peak falls by 0.4 dB: 10^-0.02, in single precision.
+const float peakDecay = std::pow (10.0f, -0.02f);
+
+juce::Font titleFont()
+{
+    return monoFont (10.0f, 0.22f, true);
+}
+
+juce::Font smallFont()
+{
+    return monoFont (10.0f, 0.08f, false);
+}
+
+juce::Font buttonFont()
+{
+    return monoFont (10.0f, 0.12f, true);
+}
+
+juce::Font scaleFont()
+{
+    return monoFont (9.0f, 0.0f, false);
+}
+
+int textWidth (const juce::Font& font, const juce::String& text)
+{
+    return juce::GlyphArrangement::getStringWidthInt (font, text);
+}
+
+// Clamp in which NaN takes the lower bound.
+float clampLevel (float level, float lo, float hi)
+{
+    return !(level >= lo) ? lo : (level < hi ? level : hi);
+}
+
+juce::ColourGradient curveGradient (float alpha, float left, float right)
+{
+    juce::ColourGradient gradient (HouseColours::pink.withAlpha (alpha), left, 0.0f,
+        HouseColours::mute.withAlpha (alpha), right, 0.0f, false);
+    // The stops at 250 Hz and 2 kHz: lows pink, mids cream, highs mute.
+    gradient.addColour (std::log10 (12.5) / 3.0, HouseColours::pink.withAlpha (alpha));
+    gradient.addColour (std::log10 (100.0) / 3.0, HouseColours::cream.withAlpha (alpha));
+    return gradient;
+}
+
+// Stroke margin around the plot in the pre-rendered stroke gradient.
+constexpr int strokeMargin = 2;
+} // namespace
+
+SpectrumAnalyzer::SpectrumAnalyzer() = default;
+
+// The callbacks are released in reverse order of declaration (onCalib, onTilt, onViewToggle),
+// then the component.
+SpectrumAnalyzer::~SpectrumAnalyzer() = default;
+
+void SpectrumAnalyzer::pushSpectrum (const float* mags, juce::int32 n, double rate)
+{
+    sampleRate = rate;
+    numBins = mags == nullptr ? 0 : juce::jlimit (0, maxBins, n);
+
+    for (int i = 0; i < numBins; ++i)
+    {
+        // A magnitude is finite and never negative; anything else reads as silence.
+        const float m = mags[i];
+        magnitudes[static_cast<size_t> (i)] = std::isfinite (m) && m > 0.0f ? m : 0.0f;
+        auto& peak = peakHold[static_cast<size_t> (i)];
+        peak = std::max (peak * peakDecay, magnitudes[static_cast<size_t> (i)]);
+    }
+
+    repaint();
+}
+
+void SpectrumAnalyzer::setHudMode (bool shouldBeHud)
+{
+    hudMode = shouldBeHud;
+    repaint();
+}
+
+void SpectrumAnalyzer::resized() { }
+
+void SpectrumAnalyzer::clearHitAreas()
+{
+    tiltHitArea = {};
+    calWheelArea = {};
+    calMinusHitArea = {};
+    calPlusHitArea = {};
+    viewHitArea = {};
+}
+
+void SpectrumAnalyzer::paint (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    int left = 10, headerTop = 4, cw = w - 20, ch = h - 8;
+    if (!hudMode)
+    {
+        drawSketchPanel (
+            g, juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
+        left = 16;
+        headerTop = 10;
+        cw = std::max (0, w - 8) - 24;
+        ch = std::max (0, h - 8) - 12;
+    }
+
+    const int pw = std::max (0, cw);
+    const int c = std::max (0, ch);
+    const int headerH = std::min (24, c);
+    plotArea = { left, headerTop + headerH, pw, std::max (0, c - headerH - 16) };
+    const juce::Rectangle<int> header (left, headerTop, pw, headerH);
+
+    if (!hudMode)
+    {
+        g.setColour (plotBackground);
+        g.fillRect (plotArea);
+    }
+
+    if (plotArea.getHeight() < 10 || numBins < 2)
+    {
+        clearHitAreas();
+        return;
+    }
+
+    const auto plot = plotArea.toFloat();
+    paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+    paintFrequencyLabels (g, plot.getX(), plot.getRight(), plot.getBottom(), false);
+
+    if (hudMode)
+    {
+        paintBars (g, plot);
+        paintHudScale (g, plot);
+    }
+    else
+    {
+        paintCurve (g, plot);
+    }
+
+    paintHeader (g, header);
+    paintHoverReadout (g, plotArea);
+}
+
+void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    const float left = plot.getX(), top = plot.getY(), right = plot.getRight(), bottom = plot.getBottom();
+    const auto outline = buildSpectrumPath (
+        magnitudes.data(), numBins, sampleRate, tiltDbPerOct, calibDb, floorDb, left, top, right, bottom);
+    const juce::PathStrokeType stroke (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+
+    // The cached gradients stand in for the gradient fills only where one image pixel is one
+    // device pixel; under any scaling the gradients are filled directly.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        if (gradientImagePlot != plotArea)
+        {
+            const int iw = plotArea.getWidth() + 2 * strokeMargin;
+            const int ih = plotArea.getHeight() + 2 * strokeMargin;
+            const auto m = static_cast<float> (strokeMargin);
+            const auto render = [&] (float alpha)
+            {
+                juce::Image image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
+                juce::Graphics ig (image);
+                ig.setGradientFill (curveGradient (alpha, m, m + plot.getWidth()));
+                ig.fillAll();
+                return image;
+            };
+            fillGradientImage = render (0.32f);
+            strokeGradientImage = render (1.0f);
+            gradientImagePlot = plotArea;
+        }
+
+        juce::Path strokeOutline;
+        stroke.createStrokedPath (strokeOutline, outline);
+        const int ix = plotArea.getX() - strokeMargin, iy = plotArea.getY() - strokeMargin;
+
+        const auto drawThrough = [&g, ix, iy] (const juce::Path& shape, const juce::Image& image)
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (shape);
+            g.drawImageAt (image, ix, iy);
+        };
+        drawThrough (outline, fillGradientImage);
+        drawThrough (strokeOutline, strokeGradientImage);
+    }
+    else
+    {
+        g.setGradientFill (curveGradient (0.32f, left, right));
+        g.fillPath (outline);
+        g.setGradientFill (curveGradient (1.0f, left, right));
+        g.strokePath (outline, stroke);
+    }
+
+    // Peak-hold line through the same columns.
+    const float width = right - left;
+    const int n = width >= static_cast<float> (spectrumdisplay::maxCurvePoints)
+        ? spectrumdisplay::maxCurvePoints
+        : !(width >= static_cast<float> (spectrumdisplay::minCurvePoints)) ? spectrumdisplay::minCurvePoints
+                                                                           : static_cast<int> (width);
+    juce::Path peakLine;
+    peakLine.preallocateSpace (3 * n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = static_cast<float> (i) / static_cast<float> (n - 1);
+        const float f = fractionToFrequency (t);
+        const float level = displayLevelDb (
+            bandLevel (peakHold.data(), numBins, sampleRate, f, spectrumdisplay::curveBandOctaves), f,
+            tiltDbPerOct, calibDb);
+        const juce::Point<float> p (left + t * width, levelToY (level, floorDb, top, bottom - top));
+        if (i == 0)
+            peakLine.startNewSubPath (p);
+        else
+            peakLine.lineTo (p);
+    }
+    g.setColour (HouseColours::cream.withAlpha (static_cast<juce::uint8> (0x8c)));
+    g.strokePath (peakLine, juce::PathStrokeType (1.0f));
+}
+
+void SpectrumAnalyzer::paintBars (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    const float x = plot.getX(), y = plot.getY(), w = plot.getWidth(), h = plot.getHeight();
+    const float bottom = y + h;
+    const float s = w / static_cast<float> (numBars);
+    const float range = spectrumdisplay::topDb - floorDb;
+
+    for (int i = 0; i < numBars; ++i)
+    {
+        const float fc = fractionToFrequency ((static_cast<float> (i) + 0.5f) / static_cast<float> (numBars));
+        const int x0 = juce::roundToInt (static_cast<float> (i) * s + x);
+        const int x1 = juce::roundToInt (static_cast<float> (i + 1) * s + x);
+        const auto bx = static_cast<float> (x0 + 1);
+        const auto bw = static_cast<float> (std::max (1, x1 - x0 - 2));
+
+        const float level
+            = displayLevelDb (bandLevel (magnitudes.data(), numBins, sampleRate, fc, barBandOctaves), fc,
+                tiltDbPerOct, calibDb);
+        const float hb = (clampLevel (level, floorDb, spectrumdisplay::topDb) - floorDb) * h / range;
+        if (hb > 0.5f)
+        {
+            const auto colour = fc < 250.0f ? HouseColours::pink
+                : fc < 2000.0f              ? HouseColours::cream
+                                            : HouseColours::mute;
+            g.setColour (colour.withAlpha (static_cast<juce::uint8> (0xcc)));
+            g.fillRect (juce::Rectangle<float> (bx, bottom - hb, bw, hb));
+        }
+
+        const float peak = clampLevel (
+            displayLevelDb (bandLevel (peakHold.data(), numBins, sampleRate, fc, barBandOctaves), fc,
+                tiltDbPerOct, calibDb),
+            floorDb, spectrumdisplay::topDb);
+        if (peak > floorDb + 0.2f)
+        {
+            g.setColour (HouseColours::gold);
+            g.fillRect (juce::Rectangle<float> (bx, bottom - (peak - floorDb) * h / range - 1.0f, bw, 2.0f));
+        }
+    }
+}
+
+void SpectrumAnalyzer::paintHudScale (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    const float x = plot.getX(), y = plot.getY(), h = plot.getHeight();
+    const auto font = scaleFont();
+    g.setFont (font);
+    const auto step = static_cast<float> (gridStepDb (floorDb, h));
+
+    float u = std::floor (spectrumdisplay::topDb / step) * step;
+    for (int lines = 0; u > floorDb + 0.1f && lines < 64; ++lines, u -= step)
+    {
+        if (u > 5.9f)
+            continue;
+
+        const auto text = formatGridLabel (static_cast<int> (u));
+        const float ly = levelToY (u, floorDb, y, h);
+        const juce::Rectangle<int> chip (
+            static_cast<int> (x) + 2, juce::roundToInt (ly) - 6, textWidth (font, text) + 5, 12);
+        g.setColour (juce::Colour (0xc70f070e));
+        g.fillRoundedRectangle (chip.toFloat(), 2.0f);
+        g.setColour (juce::Colour (0xe6b0a3ad));
+        g.drawText (text, chip.toFloat(), juce::Justification::centred, false);
+    }
+}
+
+void SpectrumAnalyzer::paintHeader (juce::Graphics& g, juce::Rectangle<int> header)
+{
+    const int hx = header.getX(), hy = header.getY(), hw = header.getWidth(), hh = header.getHeight();
+    const int rowY = hy + (hh - 18) / 2;
+    const auto hovered = [this] (juce::Rectangle<int> r) { return r.contains (hoverPos); };
+    const auto text = [&g] (const juce::String& s, juce::Rectangle<int> box, juce::Justification j)
+    { g.drawText (s, box.toFloat(), j, false); };
+
+    if (hudMode)
+    {
+        g.setColour (HouseColours::window.withAlpha (0.72f));
+        g.fillRect (juce::Rectangle<int> (hx - 4, hy - 2, std::max (0, hw + 8), std::max (0, hh + 4)));
+    }
+
+    // Title.
+    const auto title = titleFont();
+    const int titleWidth = textWidth (title, "SPECTRUM");
+    g.setFont (title);
+    g.setColour (HouseColours::gold);
+    text ("SPECTRUM", { hx, rowY, titleWidth + 4, 18 }, juce::Justification::centredLeft);
+    const int x = hx + titleWidth + 20;
+
+    // Tilt, with a small down-pointing triangle.
+    const auto small = smallFont();
+    g.setFont (small);
+    const juce::String tiltText = "TILT " + juce::String (tiltDbPerOct, 1) + " DB/OCT";
+    const int tw = textWidth (small, tiltText);
+    tiltHitArea = { x, rowY, tw + 16, 18 };
+    g.setColour (hovered (tiltHitArea) ? HouseColours::cream : HouseColours::mute);
+    text (tiltText, { x, rowY, tw + 2, 18 }, juce::Justification::centredLeft);
+    {
+        const auto tx = static_cast<float> (x + tw + 9);
+        const auto ry = static_cast<float> (rowY);
+        juce::Path triangle;
+        triangle.addTriangle (tx - 3.5f, ry + 7.0f, tx + 3.5f, ry + 7.0f, tx, ry + 12.0f);
+        g.setColour (HouseColours::gold);
+        g.fillPath (triangle);
+    }
+
+    // Calibration group: CAL [-] value [+].
+    int cx = x + tw + 34;
+    const int calStart = cx;
+    const int calWidth = textWidth (small, "CAL");
+    g.setColour (HouseColours::mute);
+    text ("CAL", { cx, rowY, calWidth + 2, 18 }, juce::Justification::centredLeft);
+    cx += calWidth + 6;
+
+    const int bw = textWidth (small, "[-]") + 4;
+    calMinusHitArea = { cx, rowY, bw, 18 };
+    g.setColour (hovered (calMinusHitArea) ? HouseColours::gold : HouseColours::cream);
+    text ("[-]", calMinusHitArea, juce::Justification::centred);
+    cx += bw;
+
+    // Fixed width, so the buttons do not move as the value changes.
+    const int vw = textWidth (small, "+00.0 DB") + 8;
+    g.setColour (HouseColours::gold);
+    text ((calibDb >= 0.0f ? "+" : "") + juce::String (calibDb, 1) + " DB", { cx, rowY, vw, 18 },
+        juce::Justification::centred);
+    cx += vw;
+
+    calPlusHitArea = { cx, rowY, bw, 18 };
+    g.setColour (hovered (calPlusHitArea) ? HouseColours::gold : HouseColours::cream);
+    text ("[+]", calPlusHitArea, juce::Justification::centred);
+    const int calEnd = cx + bw;
+    calWheelArea = { calStart, rowY, calEnd - calStart, 18 };
+
+    // VIEW button, right-aligned.
+    const auto button = buttonFont();
+    const int vbw = textWidth (button, "VIEW <->") + 20;
+    viewHitArea = { hx + hw - vbw, rowY - 1, vbw, 20 };
+    if (hovered (viewHitArea))
+    {
+        g.setColour (HouseColours::line);
+        g.fillRect (viewHitArea);
+        g.setColour (HouseColours::gold.withAlpha (static_cast<juce::uint8> (0xcc)));
+    }
+    else
+    {
+        g.setColour (HouseColours::mute.withAlpha (static_cast<juce::uint8> (0xb2)));
+    }
+    g.drawRect (viewHitArea, 1);
+    g.setFont (button);
+    g.setColour (HouseColours::cream);
+    text ("VIEW <->", viewHitArea, juce::Justification::centred);
+
+    // Band legend, right to left from the VIEW button, whole or not at all.
+    struct Entry
+    {
+        const char* word;
+        juce::Colour swatch;
+    };
+    const Entry entries[] = { { "HIGHS", HouseColours::mute }, { "MIDS", HouseColours::cream },
+        { "BASS", HouseColours::pink } };
+    int widths[3] {};
+    int total = 84;
+    for (size_t i = 0; i < 3; ++i)
+        total += widths[i] = textWidth (small, entries[i].word);
+
+    const int limit = viewHitArea.getX() - 16;
+    if (limit - total >= calEnd + 12)
+    {
+        g.setFont (small);
+        int right = limit;
+        for (size_t i = 0; i < 3; ++i)
+        {
+            right -= widths[i] + 4;
+            g.setColour (HouseColours::cream);
+            text (entries[i].word, { right, rowY, widths[i] + 4, 18 }, juce::Justification::centredLeft);
+            g.setColour (entries[i].swatch);
+            g.fillRect (juce::Rectangle<int> (right - 12, rowY + 5, 8, 8));
+            right -= 24;
+        }
+    }
+}
+
+void SpectrumAnalyzer::paintHoverReadout (juce::Graphics& g, juce::Rectangle<int> plot)
+{
+    if (!plot.contains (hoverPos))
+        return;
+
+    const int px = plot.getX(), py = plot.getY(), pw = plot.getWidth(), ph = plot.getHeight();
+    const auto mx = static_cast<float> (juce::jlimit (px, px + pw, hoverPos.x));
+    const float f = fractionToFrequency ((mx - static_cast<float> (px)) / static_cast<float> (pw));
+
+    const float b = bandLevel (magnitudes.data(), numBins, sampleRate, f, spectrumdisplay::curveBandOctaves);
+    const float level = b <= spectrumdisplay::levelFloor
+        ? -99.0f
+        : clampLevel (displayLevelDb (b, f, tiltDbPerOct, calibDb), -99.0f, 48.0f);
+
+    const int lineX = static_cast<int> (mx);
+    g.setColour (juce::Colour (0x59f7f3eb));
+    g.fillRect (juce::Rectangle<int> (lineX, py, 1, ph));
+
+    // The box flips to the left of the line where it would pass the plot's right edge.
+    const int bx = lineX + 132 > px + pw ? lineX - 132 : lineX + 8;
+    const int by = py + 6;
+    const juce::Rectangle<int> box (bx, by, 124, 34);
+    g.setColour (juce::Colour (0xeb0f070e));
+    g.fillRect (box);
+    g.setColour (juce::Colour (0x73e9b94d));
+    g.drawRect (box, 1);
+
+    g.setColour (HouseColours::cream);
+    g.setFont (monoFont (10.0f, 0.0f, true));
+    g.drawText (frequencyReadoutText (f), juce::Rectangle<int> (bx + 6, by + 2, 112, 15).toFloat(),
+        juce::Justification::centredLeft, true);
+
+    g.setColour (HouseColours::gold);
+    g.setFont (monoFont (10.0f, 0.0f, false));
+    g.drawText (level <= -98.0f ? juce::String ("-INF DB") : juce::String (level, 1) + " DB",
+        juce::Rectangle<int> (bx + 5, by + 17, 114, 17).toFloat(), juce::Justification::centredLeft, true);
+}
+
+void SpectrumAnalyzer::mouseMove (const juce::MouseEvent& e)
+{
+    hoverPos = { e.x, e.y };
+    repaint();
+}
+
+void SpectrumAnalyzer::mouseExit (const juce::MouseEvent&)
+{
+    hoverPos = { -1, -1 };
+    repaint();
+}
+
+void SpectrumAnalyzer::mouseDown (const juce::MouseEvent& e)
+{
+    const juce::Point<int> p (e.x, e.y);
+
+    if (viewHitArea.contains (p))
+    {
+        // The editor's callback repaints whatever changes.
+        if (onViewToggle)
+            onViewToggle();
+        return;
+    }
+
+    const bool minus = calMinusHitArea.contains (p);
+    if (minus || calPlusHitArea.contains (p))
+    {
+        calibDb = juce::jlimit (-24.0f, 24.0f, calibDb + (minus ? -0.5f : 0.5f));
+        if (onCalib)
+            onCalib (calibDb);
+        repaint();
+        return;
+    }
+
+    if (tiltHitArea.contains (p))
+    {
+        size_t index = 0;
+        for (size_t i = 1; i < tiltPresets.size(); ++i)
+            if (std::abs (tiltDbPerOct - tiltPresets[i]) < 0.25f)
+                index = i;
+
+        tiltDbPerOct = tiltPresets[(index + 1) % tiltPresets.size()];
+        if (onTilt)
+            onTilt (tiltDbPerOct);
+        repaint();
+    }
+}
+
+void SpectrumAnalyzer::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (calWheelArea.contains (juce::Point<int> (e.x, e.y)))
+    {
+        // One 0.5 dB step per wheel event, however large its delta.
+        if (std::abs (wheel.deltaY) > 0.0001f)
+        {
+            calibDb = juce::jlimit (-24.0f, 24.0f, calibDb + (wheel.deltaY > 0.0f ? 0.5f : -0.5f));
+            if (onCalib)
+                onCalib (calibDb);
+        }
+    }
+    else
+    {
+        floorDb = juce::jlimit (-96.0f, -24.0f, floorDb + wheel.deltaY * 24.0f);
+    }
+
+    repaint();
+}

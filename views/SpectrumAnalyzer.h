@@ -1,0 +1,93 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+/** The spectrum display of the SINGLE CHANNEL page: the main input's magnitude spectrum as a
+    gradient-filled curve with a peak-hold line or, in the compact HUD layout, as 64 bars with peak
+    ticks; a dB and frequency grid; a header with the title, the tilt and calibration controls, the
+    VIEW button and a band legend; and a frequency / note / level readout under the mouse.
+
+    Fed by the editor through pushSpectrum and setHudMode and by writing tiltDbPerOct and calibDb
+    directly; it reports user actions through the three callbacks and never reaches into the
+    processor. It lays itself out in paint: the hit rectangles describe the last paint, and a click
+    is tested against them. [message thread]
+*/
+class SpectrumAnalyzer : public juce::Component
+{
+public:
+    static constexpr int maxBins = 2048;
+
+    /** Tilts the TILT text cycles through, dB per octave. */
+    static constexpr std::array<float, 4> tiltPresets { 0.0f, 3.0f, 4.5f, 6.0f };
+
+    /** The user clicked the VIEW button. */
+    std::function<void()> onViewToggle;
+    /** The user chose a new tilt (dB per octave), already stored in tiltDbPerOct. */
+    std::function<void (float)> onTilt;
+    /** The user changed the calibration (dB), already stored in calibDb. */
+    std::function<void (float)> onCalib;
+
+    /** Latest linear magnitudes (the system's spectrum convention) and their decaying per-bin
+        maxima; numBins entries of each are valid. */
+    std::array<float, maxBins> magnitudes {};
+    std::array<float, maxBins> peakHold {};
+    juce::int32 numBins = 0;
+    double sampleRate = 44100.0;
+
+    bool hudMode = false;
+    /** Display tilt around 1 kHz, dB per octave; written by the editor on every tick. */
+    float tiltDbPerOct = 4.5f;
+    /** Display calibration, -24 to +24 dB; written by the editor on every tick. */
+    float calibDb = 0.0f;
+    /** Bottom of the dB range, -96 to -24 (the top is always +6); view-local, set by the wheel. */
+    float floorDb = -60.0f;
+
+    /** Last mouse position; x = -1 means none. */
+    juce::Point<juce::int32> hoverPos { -1, -1 };
+
+    // Rewritten by every paint, read by the mouse handlers; an empty rectangle contains no point.
+    juce::Rectangle<juce::int32> plotArea;
+    juce::Rectangle<juce::int32> tiltHitArea;     ///< the TILT text
+    juce::Rectangle<juce::int32> calWheelArea;    ///< the whole CAL group, from "CAL" to "[+]"
+    juce::Rectangle<juce::int32> calMinusHitArea; ///< "[-]"
+    juce::Rectangle<juce::int32> calPlusHitArea;  ///< "[+]"
+    juce::Rectangle<juce::int32> viewHitArea;     ///< "VIEW <->"
+
+    SpectrumAnalyzer();
+    ~SpectrumAnalyzer() override;
+
+    /** Copies min(n, 2048) magnitudes measured at rate Hz, lets every peak-hold entry below that
+        count fall by 0.4 dB or rise to its new magnitude, and repaints. Magnitudes that are not
+        finite or are negative are stored as 0. */
+    void pushSpectrum (const float* mags, juce::int32 n, double rate);
+
+    /** Switches the compact HUD layout on or off and repaints. */
+    void setHudMode (bool shouldBeHud);
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void paint (juce::Graphics& g) override;
+    /** Does nothing: the view has no children and lays itself out in paint. */
+    void resized() override;
+
+private:
+    void paintCurve (juce::Graphics& g, juce::Rectangle<float> plot);
+    void paintBars (juce::Graphics& g, juce::Rectangle<float> plot);
+    void paintHudScale (juce::Graphics& g, juce::Rectangle<float> plot);
+    void paintHeader (juce::Graphics& g, juce::Rectangle<int> header);
+    void paintHoverReadout (juce::Graphics& g, juce::Rectangle<int> plot);
+    void clearHitAreas();
+
+    // The curve's fill and stroke gradients pre-rendered over the plot (with a margin for the
+    // stroke), drawn through the curve's outline as a clip: the same pixels as filling with the
+    // gradient, at less than half the cost. Rebuilt when the plot's size changes.
+    juce::Image fillGradientImage, strokeGradientImage;
+    juce::Rectangle<int> gradientImagePlot;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyzer)
+};

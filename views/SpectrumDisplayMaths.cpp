@@ -1,0 +1,231 @@
+#include "views/SpectrumDisplayMaths.h"
+
+#include "lookandfeel/Fonts.h"
+
+#include <cfloat>
+#include <cmath>
+
+using namespace spectrumdisplay;
+
+float bandLevel (const float* mags, int numBins, double sampleRate, float centreHz, float widthOctaves)
+{
+    if (mags == nullptr || numBins < 2 || !(sampleRate > 0.0))
+        return 0.0f;
+
+    const float binHz = static_cast<float> (sampleRate / (2.0 * numBins));
+    if (!(binHz > 0.0f))
+        return 0.0f;
+
+    const double r = std::exp2 (static_cast<double> (widthOctaves) / 2.0);
+    double lo = (centreHz / r) / binHz;
+    double hi = (centreHz * r) / binHz;
+
+    // Near DC the band keeps its width in bins but starts at bin 1.
+    if (lo < 1.0)
+    {
+        hi = hi - lo + 1.0;
+        lo = 1.0;
+    }
+
+    const double top = std::min (hi, static_cast<double> (numBins - 1));
+    if (!(lo < top)) // also refuses NaN edges
+        return 0.0f;
+
+    // Squares in double: a finite float magnitude never overflows here.
+    const auto m2 = [mags] (int i) { return static_cast<double> (mags[i]) * mags[i]; };
+    const auto sq = [&] (double x)
+    {
+        const int i = static_cast<int> (x);
+        if (i < numBins - 1)
+            return m2 (i) + (m2 (i + 1) - m2 (i)) * (x - i);
+        return m2 (numBins - 1);
+    };
+
+    const int i0 = static_cast<int> (lo);
+    const int i1 = static_cast<int> (top);
+    double energy = 0.0;
+
+    if (i0 == i1)
+    {
+        energy = (sq (lo) + sq (top)) / 2.0 * (top - lo);
+    }
+    else
+    {
+        energy = (sq (lo) + m2 (i0 + 1)) / 2.0 * (i0 + 1 - lo);
+        for (int k = i0 + 1; k < i1; ++k)
+            energy += (m2 (k) + m2 (k + 1)) / 2.0;
+        energy += (m2 (i1) + sq (top)) / 2.0 * (top - i1);
+    }
+
+    // NaN energy (NaN or inf - inf in the magnitudes) fails the test and reads as silence.
+    if (!(energy > 0.0))
+        return 0.0f;
+
+    return static_cast<float> (std::min (std::sqrt (energy), static_cast<double> (FLT_MAX)));
+}
+
+juce::String noteName (float hz)
+{
+    if (!(hz >= 16.0f))
+        return {};
+
+    const double note = std::log2 (static_cast<double> (hz) / 440.0) * 12.0 + 69.0;
+    // lround gives 132 or more from 131.5 up (and infinity must not reach it).
+    if (!(note < 131.5))
+        return {};
+
+    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const long n = std::lround (note);
+    return juce::String (names[n % 12]) + juce::String (n / 12 - 1);
+}
+
+float frequencyToFraction (float hz)
+{
+    return std::log10 (hz / axisStartHz) / axisDecades;
+}
+
+float fractionToFrequency (float t)
+{
+    return axisStartHz * std::pow (10.0f, t * axisDecades);
+}
+
+float displayLevelDb (float bandLevel, float hz, float tiltDbPerOct, float calibDb)
+{
+    const float level = bandLevel > levelFloor ? bandLevel : levelFloor; // NaN gives the floor
+    return 20.0f * std::log10 (level) + tiltDbPerOct * std::log2 (hz / tiltPivotHz) + calibDb
+        + displayOffsetDb;
+}
+
+float levelToY (float levelDb, float floorDb, float top, float height)
+{
+    // Written so that NaN lands on the floor.
+    const float v = !(levelDb >= floorDb) ? floorDb : (levelDb < topDb ? levelDb : topDb);
+    return top + ((v - topDb) / (floorDb - topDb)) * height;
+}
+
+juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate, float tiltDbPerOct,
+    float calibDb, float floorDb, float left, float top, float right, float bottom)
+{
+    const float width = right - left;
+    const int n = width >= static_cast<float> (maxCurvePoints) ? maxCurvePoints
+        : !(width >= static_cast<float> (minCurvePoints))      ? minCurvePoints
+                                                               : static_cast<int> (width);
+
+    juce::Path path;
+    path.preallocateSpace (3 * (n + 3));
+    path.startNewSubPath (left, bottom);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = static_cast<float> (i) / static_cast<float> (n - 1);
+        const float f = fractionToFrequency (t);
+        const float x = left + t * width;
+        const float level = displayLevelDb (
+            bandLevel (mags, numBins, sampleRate, f, curveBandOctaves), f, tiltDbPerOct, calibDb);
+        path.lineTo (x, levelToY (level, floorDb, top, bottom - top));
+    }
+
+    path.lineTo (right, bottom);
+    path.closeSubPath();
+    return path;
+}
+
+int gridStepDb (float floorDb, float plotHeight)
+{
+    return (topDb - floorDb) <= 72.0f && plotHeight >= 170.0f ? 6 : 12;
+}
+
+juce::String formatGridLabel (int dB)
+{
+    return (dB >= 1 ? "+" : "") + juce::String (dB);
+}
+
+void paintSpectrumGrid (
+    juce::Graphics& g, float left, float top, float right, float bottom, float floorDb, bool dbLabels)
+{
+    g.setFont (monoFont (9.0f, 0.0f, false));
+    const int step = gridStepDb (floorDb, bottom - top);
+
+    // A view's floor lies in -96..-24, which gives at most 17 lines; the cap only keeps an absurd
+    // floor from looping for ever.
+    float u = std::floor (topDb / static_cast<float> (step)) * static_cast<float> (step);
+    for (int lines = 0; u > floorDb + 0.1f && lines < 64; ++lines, u -= static_cast<float> (step))
+    {
+        if (u > 5.9f) // the top edge gets no line
+            continue;
+
+        const float y = levelToY (u, floorDb, top, bottom - top);
+        g.setColour (juce::Colour (0x338a7a86));
+        if (right > left)
+            g.fillRect (
+                juce::Rectangle<float> (left, static_cast<float> (static_cast<int> (y)), right - left, 1.0f));
+
+        if (dbLabels)
+        {
+            g.setColour (juce::Colour (0xccb0a3ad));
+            g.drawText (formatGridLabel (static_cast<int> (u)),
+                juce::Rectangle<float> (static_cast<float> (static_cast<int> (left) + 3),
+                    static_cast<float> (static_cast<int> (y) - 6), 30.0f, 12.0f),
+                juce::Justification::left, true);
+        }
+    }
+
+    if (bottom > top)
+    {
+        g.setColour (juce::Colour (0x268a7a86));
+        for (const float f : { 50.0f, 100.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f })
+        {
+            const float x = left + frequencyToFraction (f) * (right - left);
+            g.fillRect (
+                juce::Rectangle<float> (static_cast<float> (static_cast<int> (x)), top, 1.0f, bottom - top));
+        }
+    }
+}
+
+void paintFrequencyLabels (juce::Graphics& g, float left, float right, float bottom, bool edgeAligned)
+{
+    struct Label
+    {
+        float hz;
+        const char* text;
+    };
+    static constexpr Label labels[] = { { 20.0f, "20" }, { 50.0f, "50" }, { 100.0f, "100" },
+        { 250.0f, "250" }, { 500.0f, "500" }, { 1000.0f, "1K" }, { 2000.0f, "2K" }, { 5000.0f, "5K" },
+        { 10000.0f, "10K" }, { 20000.0f, "20K" } };
+
+    g.setColour (juce::Colour (0xd9b0a3ad));
+    g.setFont (monoFont (9.0f, 0.0f, false));
+
+    for (const auto& label : labels)
+    {
+        const int ix = static_cast<int> (left + frequencyToFraction (label.hz) * (right - left));
+        int boxX = ix - 16;
+        auto justification = juce::Justification::centred;
+
+        if (edgeAligned && label.hz < 21.0f)
+        {
+            boxX = ix + 1;
+            justification = juce::Justification::centredLeft;
+        }
+        else if (edgeAligned && label.hz > 19999.0f)
+        {
+            boxX = ix - 33;
+            justification = juce::Justification::centredRight;
+        }
+
+        g.drawText (label.text,
+            juce::Rectangle<float> (static_cast<float> (boxX), bottom + 2.0f, 32.0f, 13.0f), justification,
+            true);
+    }
+}
+
+juce::String frequencyReadoutText (float hz)
+{
+    juce::String text = hz >= 1000.0f ? juce::String (hz / 1000.0f, 2) + " KHZ"
+                                      : juce::String (static_cast<int> (hz + 0.5f)) + " HZ";
+
+    if (const auto note = noteName (hz); note.isNotEmpty())
+        text << "  " << note;
+
+    return text;
+}

@@ -1,0 +1,208 @@
+#include "views/StereoFieldView.h"
+
+#include "lookandfeel/Fonts.h"
+#include "lookandfeel/PanelPainters.h"
+
+namespace
+{
+const juce::Colour plotBackground { 0xff120e14 };
+const juce::Colour windowBackground { 0xff180d17 };
+const juce::Colour mute { 0xffb0a3ad };
+const juce::Colour cream { 0xfff7f3eb };
+const juce::Colour gold { 0xffe9b94d };
+const juce::Colour orange { 0xfff5793a };
+} // namespace
+
+StereoFieldView::StereoFieldView() = default;
+
+StereoFieldView::~StereoFieldView()
+{
+    traceImage = {};
+}
+
+void StereoFieldView::pushPoints (const float* left, const float* right, int count)
+{
+    if (count <= 0 || left == nullptr || right == nullptr)
+    {
+        numPoints = 0;
+        return;
+    }
+
+    numPoints = std::min (count, maxPoints);
+    for (int i = 0; i < numPoints; ++i)
+    {
+        traceLeft[static_cast<size_t> (i)] = stereofield::saneTraceSample (left[i]);
+        traceRight[static_cast<size_t> (i)] = stereofield::saneTraceSample (right[i]);
+    }
+}
+
+void StereoFieldView::setMetrics (float newWidth, float newBalance, float newCorrelation, bool isActive)
+{
+    width = stereofield::saneWidth (newWidth);
+    balance = stereofield::saneBalance (newBalance);
+    correlation = stereofield::saneCorrelation (newCorrelation);
+    active = isActive;
+    stereofield::updateAverages (averages, width, correlation, active);
+    repaint();
+}
+
+void StereoFieldView::setHudMode (bool on)
+{
+    hudMode = on;
+    repaint();
+}
+
+void StereoFieldView::resized() { }
+
+void StereoFieldView::paint (juce::Graphics& g)
+{
+    if (!hudMode)
+        drawSketchPanel (g,
+            juce::Rectangle<int> (4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8))
+                .toFloat(),
+            318);
+
+    const auto layout = stereofield::layoutFor (getWidth(), getHeight(), hudMode);
+    drawPanelHeader (g, layout.header, "STEREO FIELD", "how wide, and will it hold up in mono");
+
+    paintCorrelationMeter (g, layout.meter);
+
+    g.setColour (juce::Colour (0xd9b0a3ad));
+    g.setFont (monoFont (9.5f, 0.08f, false));
+    g.drawText (
+        stereofield::averagesText (averages, active), layout.averages, juce::Justification::centred, true);
+
+    paintWidthBalance (g, layout.widthBalance, layout.verdict);
+    paintGoniometer (g, layout.goniometer);
+}
+
+void StereoFieldView::paintCorrelationMeter (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const juce::Rectangle<float> track (static_cast<float> (area.getX() + 2),
+        static_cast<float> (area.getY() + 15), static_cast<float> (std::max (0, area.getWidth() - 4)),
+        static_cast<float> (std::min (9, std::max (0, area.getHeight() - 15))));
+    g.setColour (plotBackground);
+    g.fillRect (track);
+
+    const auto c = track.getX() + 0.5f * track.getWidth();
+    const auto p = track.getX() + (correlation * 0.5f + 0.5f) * track.getWidth();
+    const auto colour = !active ? mute : (correlation < 0.0f ? orange : gold);
+
+    if (active)
+    {
+        g.setColour (colour.withAlpha (static_cast<juce::uint8> (0xe6)));
+        g.fillRect (
+            juce::Rectangle<float> (std::min (p, c), track.getY(), std::abs (p - c), track.getHeight()));
+    }
+
+    g.setColour (cream);
+    g.fillRect (juce::Rectangle<float> (c - 0.5f, track.getY() - 2.0f, 1.0f, track.getHeight() + 4.0f));
+
+    g.setColour (mute);
+    g.setFont (monoFont (9.5f, 0.14f, false));
+    g.drawText (
+        "CORR", juce::Rectangle<int> (area.getX(), area.getY(), 60, 13), juce::Justification::topLeft, false);
+
+    g.setColour (colour);
+    g.setFont (monoFont (10.5f, 0.0f, true));
+    g.drawText (stereofield::correlationText (correlation, active),
+        juce::Rectangle<int> (area.getRight() - 60, area.getY(), 60, 13), juce::Justification::topRight,
+        false);
+}
+
+void StereoFieldView::paintWidthBalance (
+    juce::Graphics& g, juce::Rectangle<int> row, juce::Rectangle<int> verdictRow)
+{
+    const bool ownVerdictRow = verdictRow.getWidth() > 0 && verdictRow.getHeight() > 0;
+    const int rowWidth = row.getWidth();
+    juce::Rectangle<int> widthBox, balanceBox, verdictBox;
+    if (ownVerdictRow)
+    {
+        widthBox = row.removeFromLeft (rowWidth / 2);
+        balanceBox = row;
+        verdictBox = verdictRow;
+    }
+    else
+    {
+        widthBox = row.removeFromLeft (rowWidth / 3);
+        balanceBox = row.removeFromLeft (row.getWidth() / 2);
+        verdictBox = row;
+    }
+
+    g.setColour (mute);
+    g.setFont (monoFont (10.5f, 0.06f, false));
+    g.drawText (stereofield::widthText (width, active), widthBox, juce::Justification::centredLeft, true);
+    g.drawText ("BAL " + stereofield::balanceText (balance, active), balanceBox,
+        juce::Justification::centredLeft, true);
+
+    const auto verdict = stereofield::verdictFor (averages, correlation, width, active);
+    g.setColour (verdict.colour);
+    g.setFont (monoFont (10.5f, 0.06f, true));
+    g.drawFittedText (verdict.text, verdictBox,
+        ownVerdictRow ? juce::Justification::centredLeft : juce::Justification::centredRight, 1, 0.8f);
+}
+
+void StereoFieldView::paintGoniometer (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const auto square = stereofield::goniometerSquare (area);
+    const int side = square.getWidth();
+    if (side < 20)
+        return;
+
+    const auto bg = hudMode ? windowBackground : plotBackground;
+    if (!traceImage.isValid() || traceImage.getWidth() != side || traceImage.getHeight() != side)
+    {
+        // A software image: the trace persists in it across paints whatever the window's renderer.
+        traceImage = juce::Image (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
+        juce::Graphics fresh (traceImage);
+        fresh.fillAll (bg);
+    }
+
+    {
+        juce::Graphics trace (traceImage);
+        trace.fillAll (bg.withAlpha (static_cast<juce::uint8> (0x4c)));
+
+        if (numPoints >= 2)
+        {
+            const int step = std::max (1, numPoints / 110);
+            trace.setColour (juce::Colour (0xd9e9b94d));
+            auto previous = stereofield::tracePoint (traceLeft[0], traceRight[0], side);
+            for (int i = step; i < numPoints; i += step)
+            {
+                const auto point = stereofield::tracePoint (
+                    traceLeft[static_cast<size_t> (i)], traceRight[static_cast<size_t> (i)], side);
+                trace.drawLine ({ previous, point }, 1.5f);
+                previous = point;
+            }
+        }
+    }
+
+    if (g.getClipBounds().intersects (square))
+        g.drawImageAt (traceImage, square.getX(), square.getY());
+
+    const auto cx = static_cast<float> (square.getX()) + 0.5f * static_cast<float> (side);
+    const auto cy = static_cast<float> (square.getY()) + 0.5f * static_cast<float> (side);
+    const auto r = 0.5f * static_cast<float> (side) - 4.0f;
+
+    const juce::Colour guide (0x4cb0a3ad);
+    g.setColour (guide);
+    g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.0f);
+    if (r > 0.0f)
+    {
+        g.fillRect (juce::Rectangle<float> (cx, cy - r, 1.0f, 2.0f * r));
+        g.fillRect (juce::Rectangle<float> (cx - r, cy, 2.0f * r, 1.0f));
+    }
+
+    const auto d = 0.7071f * r;
+    g.setColour (juce::Colour (0x298a7a86));
+    g.drawLine (cx - d, cy - d, cx + d, cy + d, 1.0f);
+    g.drawLine (cx + d, cy - d, cx - d, cy + d, 1.0f);
+
+    g.setColour (mute);
+    g.setFont (monoFont (9.0f, 0.0f, true));
+    const auto label = [&g] (const char* text, int x, int y)
+    { g.drawText (text, juce::Rectangle<int> (x, y, 14, 13), juce::Justification::centred, false); };
+    label ("L", static_cast<int> (cx - d) - 14, static_cast<int> (cy - d) - 13);
+    label ("R", static_cast<int> (cx + d), static_cast<int> (cy - d) - 13);
+    label ("M", static_cast<int> (cx) - 7, static_cast<int> (cy - r) - 1);
+}
