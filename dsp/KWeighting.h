@@ -79,8 +79,8 @@ public:
     }
 
     /** Hands the filter states back to the four records. */
-    void storeStates (KWeightingBiquad& shelfLeft, KWeightingBiquad& shelfRight, KWeightingBiquad& highPassLeft,
-        KWeightingBiquad& highPassRight) const noexcept
+    void storeStates (KWeightingBiquad& shelfLeft, KWeightingBiquad& shelfRight,
+        KWeightingBiquad& highPassLeft, KWeightingBiquad& highPassRight) const noexcept
     {
         shelf.storeStates (shelfLeft, shelfRight);
         highPass.storeStates (highPassLeft, highPassRight);
@@ -95,9 +95,13 @@ private:
         Lanes b0, b1, b2, a1, a2, s1, s2;
 
         Stage (const KWeightingBiquad& l, const KWeightingBiquad& r) noexcept
-            : b0 { l.b0, r.b0, 0.0f, 0.0f }, b1 { l.b1, r.b1, 0.0f, 0.0f }, b2 { l.b2, r.b2, 0.0f, 0.0f },
-              a1 { l.a1, r.a1, 0.0f, 0.0f }, a2 { l.a2, r.a2, 0.0f, 0.0f }, s1 { l.s1, r.s1, 0.0f, 0.0f },
-              s2 { l.s2, r.s2, 0.0f, 0.0f }
+            : b0 { l.b0, r.b0, 0.0f, 0.0f }
+            , b1 { l.b1, r.b1, 0.0f, 0.0f }
+            , b2 { l.b2, r.b2, 0.0f, 0.0f }
+            , a1 { l.a1, r.a1, 0.0f, 0.0f }
+            , a2 { l.a2, r.a2, 0.0f, 0.0f }
+            , s1 { l.s1, r.s1, 0.0f, 0.0f }
+            , s2 { l.s2, r.s2, 0.0f, 0.0f }
         {
         }
 

@@ -9,8 +9,8 @@
 namespace loudnessblocks
 {
 constexpr double blockSeconds = 0.1;
-constexpr int momentaryBlocks = 4;   // 400 ms
-constexpr int shortTermBlocks = 30;  // 3 s
+constexpr int momentaryBlocks = 4;  // 400 ms
+constexpr int shortTermBlocks = 30; // 3 s
 constexpr int ringBlocks = shortTermBlocks;
 
 static_assert (momentaryBlocks <= ringBlocks && shortTermBlocks <= ringBlocks);

@@ -78,7 +78,8 @@ private:
     juce::DynamicLibrary library, threads;
 };
 
-constexpr unsigned fftwEstimate = 1u << 6; // plans without trying algorithms: the same plan, the same bits, every run
+constexpr unsigned fftwEstimate
+    = 1u << 6; // plans without trying algorithms: the same plan, the same bits, every run
 
 // The double-precision square root of the widened squares is exactly the single-precision
 // hypotenuse for every finite input, and it vectorises where hypotf cannot (given loops of a
@@ -175,7 +176,8 @@ FrameTransform::FrameTransform (juce::dsp::FFT& fallback) : fft (fallback)
 
 FrameTransform::~FrameTransform() = default;
 
-void FrameTransform::computeMagnitudes (const float* ring, int oldest, const float* windowTable, float* work) noexcept
+void FrameTransform::computeMagnitudes (
+    const float* ring, int oldest, const float* windowTable, float* work) noexcept
 {
     // The ring is windowed in its two pieces rather than rotated first.
     const int firstPiece = fftSize - oldest;

@@ -228,6 +228,8 @@ public:
     // sun, rule, page frames), drawn once into an opaque image after each layout and copied
     // unscaled on every paint; `resized` drops it.
     juce::Image staticLayer;
+    /** False draws every layer directly on each paint; the picture is the same either way. */
+    bool useStaticLayerCache = true;
 
     juce::TooltipWindow tooltipWindow { this, 600 };
 

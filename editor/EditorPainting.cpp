@@ -48,15 +48,23 @@ void DravenelAudioProcessorEditor::paint (juce::Graphics& g)
     // context that draws scaled (a screenshot at a display's scale) draws them directly, so
     // they stay sharp.
     const bool unscaled = std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f;
-    if (unscaled && getWidth() > 0 && getHeight() > 0)
+    if (useStaticLayerCache && unscaled && getWidth() > 0 && getHeight() > 0)
     {
-        if (!staticLayer.isValid() || staticLayer.getWidth() != getWidth()
-            || staticLayer.getHeight() != getHeight())
+        if (!staticLayer.isValid() || staticLayer.getWidth() != getWidth() || staticLayer.getHeight() != getHeight())
         {
-            staticLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), false);
+            // Opaque, so drawing it is a plain copy rather than a blend.
+            staticLayer = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
             juce::Graphics layer (staticLayer);
             paintStaticLayers (layer);
         }
+
+        // The sketched panels of the single-channel views fill their insides opaquely, so what
+        // lies under them need not be copied.
+        juce::Graphics::ScopedSaveState state (g);
+        if (currentPage == (int) EditorPage::singleChannel && !audioProcessor.singleHud.load())
+            for (const juce::Component* view : { (const juce::Component*) &spectrumAnalyzer,
+                     (const juce::Component*) &stereoFieldView, (const juce::Component*) &dynamicsMeter })
+                g.excludeClipRegion (view->getBounds().reduced (4));
         g.drawImageAt (staticLayer, 0, 0);
     }
     else

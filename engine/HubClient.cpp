@@ -1,7 +1,9 @@
 // The analyser's side of the relay hub: heartbeats, the smoothing hand-over, Auto-Mixer
 // ownership, gain writes, the listing of live Relays, and the relay group names.
 #include "engine/PluginProcessor.h"
+
 #include "common/Utf8Text.h"
+#include "hub/RelayHubProtocol.h"
 
 #include "platform/Platform.h"
 
@@ -12,26 +14,8 @@
 
 namespace
 {
-constexpr float smoothingCodeMin = 1.0f;
-constexpr float smoothingCodeMax = 1.9901f;
-
-// Plain stores into words another process reads concurrently: relaxed atomics keep them free of
-// data races in C++ terms while compiling to ordinary moves.
-template <typename T> void storePlain (T& field, T value) noexcept
-{
-    std::atomic_ref<T> (field).store (value, std::memory_order_relaxed);
-}
-
-template <typename T> T loadPlain (T& field) noexcept
-{
-    return std::atomic_ref<T> (field).load (std::memory_order_relaxed);
-}
-
-// Signed age of a stamp: a stamp in the future has a negative age and counts as fresh.
-bool isFresh (std::uint64_t now, std::uint64_t stamp) noexcept
-{
-    return (std::int64_t) (now - stamp) <= (std::int64_t) relayhub::aliveMs;
-}
+using relayhub::loadPlain;
+using relayhub::storePlain;
 } // namespace
 
 void DravenelAudioProcessor::tickHubHeartbeat() noexcept
@@ -65,12 +49,10 @@ void DravenelAudioProcessor::syncHub()
     const float code = loadPlain (header.smoothingCode);
     const bool unchanged
         = std::bit_cast<std::uint32_t> (s) == std::bit_cast<std::uint32_t> (hubLink.lastSmoothingWritten)
-        && code >= smoothingCodeMin && code <= smoothingCodeMax;
+        && relayhub::isSmoothingCode (code);
     if (!unchanged)
     {
-        float c = std::isnan (s) ? 0.7f : s;
-        c = std::min (0.99f, std::max (0.0f, c));
-        storePlain (header.smoothingCode, c + 1.0f);
+        storePlain (header.smoothingCode, relayhub::encodeSmoothing (s));
         hubLink.lastSmoothingWritten = s;
     }
 
@@ -112,7 +94,7 @@ void DravenelAudioProcessor::setRelayGain (int group, int relayInstanceId, float
     // A gain that is not a number has no place in the hub: it is refused, nothing is written.
     if (std::isnan (gainDb))
         return;
-    const float limited = std::min (relayhub::maxGainDb, std::max (-relayhub::maxGainDb, gainDb));
+    const float limited = relayhub::limitGain (gainDb);
 
     for (auto& entry : block->groups[group].entries)
     {
@@ -157,7 +139,7 @@ std::vector<RelayTrackSnapshot> DravenelAudioProcessor::snapshotRelayTracks (uns
             auto& entry = block->groups[g].entries[e];
             if (entry.state.load() != relayhub::entryLive)
                 continue;
-            if (!isFresh (platform::tickCountMs(), loadPlain (entry.heartbeatMs)))
+            if (!relayhub::isAlive (platform::tickCountMs(), loadPlain (entry.heartbeatMs)))
                 continue;
 
             // The Relay may be publishing while this copies: a torn copy is accepted.

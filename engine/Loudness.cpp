@@ -63,10 +63,7 @@ void DravenelAudioProcessor::resetLoudnessBlocks (double rate) noexcept
 {
     loudnessBlockSize = loudnessblocks::blockLength (rate);
 
-    blockEnergies.fill (0.0);
-    blockSampleCounts.fill (0);
-    blockIndex = 0;
-    blocksFilled = 0;
+    loudnessBlocks.clear();
     currentBlockEnergy = 0.0;
     currentBlockSamples = 0;
 
@@ -129,17 +126,14 @@ void DravenelAudioProcessor::measureLoudness (const Chunk& chunk) noexcept
 
 void DravenelAudioProcessor::finishLoudnessBlock() noexcept
 {
-    blockEnergies[(size_t) blockIndex] = currentBlockEnergy;
-    blockSampleCounts[(size_t) blockIndex] = currentBlockSamples;
-    blockIndex = (blockIndex + 1) % loudnessRingBlocks;
-    blocksFilled = std::min (blocksFilled + 1, loudnessRingBlocks);
+    loudnessBlocks.push (currentBlockEnergy, currentBlockSamples);
     currentBlockEnergy = 0.0;
     currentBlockSamples = 0;
 
     const float momentary
-        = blocksFilled >= momentaryBlocks ? loudnessOfLastBlocks (momentaryBlocks) : noLoudness;
+        = loudnessBlocks.holds (momentaryBlocks) ? loudnessOfLastBlocks (momentaryBlocks) : noLoudness;
     const float shortTerm
-        = blocksFilled >= shortTermBlocks ? loudnessOfLastBlocks (shortTermBlocks) : noLoudness;
+        = loudnessBlocks.holds (shortTermBlocks) ? loudnessOfLastBlocks (shortTermBlocks) : noLoudness;
 
     momentaryLufs.store (momentary, std::memory_order_relaxed);
     shortTermLufs.store (shortTerm, std::memory_order_relaxed);
@@ -159,25 +153,13 @@ void DravenelAudioProcessor::finishLoudnessBlock() noexcept
 
 float DravenelAudioProcessor::loudnessOfLastBlocks (int count) const noexcept
 {
-    const int k = std::min (blocksFilled, count);
-    if (k <= 0)
-        return noLoudness;
-
-    std::int64_t samples = 0;
-    double energy = 0.0;
-    for (int i = 0; i < k; ++i)
-    {
-        const auto slot = (size_t) (((blockIndex - 1 - i) % loudnessRingBlocks + loudnessRingBlocks)
-            % loudnessRingBlocks);
-        samples += blockSampleCounts[slot];
-        energy += blockEnergies[slot];
-    }
+    const auto sum = loudnessBlocks.sumOfLatest (count);
 
     // The sum over the blocks, not their mean, decides digital silence.
-    if (samples <= 0 || energy <= silentEnergy)
+    if (sum.samples <= 0 || sum.energy <= silentEnergy)
         return noLoudness;
 
-    return meanSquareToLufs (energy, (double) samples);
+    return meanSquareToLufs (sum.energy, (double) sum.samples);
 }
 
 void DravenelAudioProcessor::addToLoudnessHistogram (

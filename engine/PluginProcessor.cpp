@@ -115,9 +115,7 @@ void DravenelAudioProcessor::prepareToPlay (double newSampleRate, int samplesPer
 {
     sampleRate.store (newSampleRate, std::memory_order_relaxed);
 
-    ringWritePos = 0;
-    samplesSinceHop = 0;
-    spectrumRing.fill (0.0f);
+    spectrumRing.clear();
     publishedSpectrum.fill (0.0f);
     smoothedSpectrum.fill (0.0f);
 

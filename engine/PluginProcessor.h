@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/LoudnessBlockRing.h"
 #include "dsp/LoudnessBlocks.h"
 #include "dsp/SpectrumFrame.h"
+#include "dsp/SpectrumRing.h"
 #include "dsp/TruePeakOversampler.h"
 #include "engine/BuildSwitches.h"
 #include "engine/RelayTrackSnapshot.h"
@@ -158,9 +160,7 @@ public:
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann,
         true };
-    std::array<float, fftSize> spectrumRing {};
-    int ringWritePos = 0;
-    int samplesSinceHop = 0;
+    spectrumframe::SpectrumRing spectrumRing;
     std::array<float, spectrumBins> publishedSpectrum {};
     mutable juce::SpinLock spectrumLock;
     std::array<float, spectrumBins> smoothedSpectrum {};
@@ -215,10 +215,7 @@ public:
 
     // 9. Loudness state.
     juce::dsp::IIR::Filter<double> kStage1Left, kStage1Right, kStage2Left, kStage2Right;
-    std::array<double, loudnessRingBlocks> blockEnergies {};
-    std::array<int, loudnessRingBlocks> blockSampleCounts {};
-    int blockIndex = 0;
-    int blocksFilled = 0;
+    LoudnessBlockRing<double> loudnessBlocks;
     double currentBlockEnergy = 0.0;
     int currentBlockSamples = 0;
     int loudnessBlockSize = 1;

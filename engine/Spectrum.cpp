@@ -11,7 +11,10 @@ void DravenelAudioProcessor::measureSpectrum (const Chunk& chunk) noexcept
     if (numChannels < 1)
         return;
     if (monoBuffer.size() < numSamples)
+    {
+        jassertfalse; // prepareToPlay sizes it for the largest chunk
         return;
+    }
 
     const float* left = chunk.getChannelPointer (0);
     const float* right = numChannels >= 2 ? chunk.getChannelPointer (1) : left;
@@ -29,29 +32,23 @@ void DravenelAudioProcessor::pushSpectrumSamples (const float* samples, int numS
     const float a = smoothing.load (std::memory_order_relaxed);
     const float oneMinusA = 1.0f - a;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        spectrumRing[(size_t) ringWritePos] = samples[i];
-        ringWritePos = (ringWritePos + 1) % fftSize;
+    spectrumRing.pushMono (samples, numSamples,
+        [&]
+        {
+            // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
+            spectrumTransform.computeMagnitudes (
+                spectrumRing.data(), spectrumRing.oldest(), windowTable.data(), fftBuffer.data());
 
-        if (++samplesSinceHop < spectrumHop)
-            continue;
+            constexpr float binScale = spectrumframe::magnitudeScale;
+            for (int k = 0; k < spectrumBins; ++k)
+                smoothedSpectrum[(size_t) k]
+                    = fftBuffer[(size_t) k] * binScale * oneMinusA + a * smoothedSpectrum[(size_t) k];
 
-        samplesSinceHop = 0;
-
-        // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
-        spectrumTransform.computeMagnitudes (spectrumRing.data(), ringWritePos, windowTable.data(), fftBuffer.data());
-
-        constexpr float binScale = spectrumframe::magnitudeScale;
-        for (int k = 0; k < spectrumBins; ++k)
-            smoothedSpectrum[(size_t) k]
-                = fftBuffer[(size_t) k] * binScale * oneMinusA + a * smoothedSpectrum[(size_t) k];
-
-        // Never wait for the editor: a busy lock costs this frame's publication only.
-        const juce::SpinLock::ScopedTryLockType lock (spectrumLock);
-        if (lock.isLocked())
-            publishedSpectrum = smoothedSpectrum;
-    }
+            // Never wait for the editor: a busy lock costs this frame's publication only.
+            const juce::SpinLock::ScopedTryLockType lock (spectrumLock);
+            if (lock.isLocked())
+                publishedSpectrum = smoothedSpectrum;
+        });
 }
 
 void DravenelAudioProcessor::copySpectrum (float* destination, int maxBins) const noexcept

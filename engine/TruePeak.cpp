@@ -6,9 +6,14 @@ void DravenelAudioProcessor::measureTruePeak (const Chunk& chunk) noexcept
 {
     const int numChannels = (int) chunk.getNumChannels();
     const int numSamples = (int) chunk.getNumSamples();
-    if (oversampler == nullptr || numSamples < 1 || numChannels < 1
-        || numSamples > truePeakBuffer.getNumSamples() || numSamples > oversampler->getMaxInputSamples())
+    if (numSamples < 1 || numChannels < 1)
         return;
+    if (oversampler == nullptr || numSamples > truePeakBuffer.getNumSamples()
+        || numSamples > oversampler->getMaxInputSamples())
+    {
+        jassertfalse; // prepareToPlay builds the up-sampler for the largest chunk
+        return;
+    }
 
     // The up-sampler reads the chunk where it lies; a mono input is measured on both channels.
     const float* left = chunk.getChannelPointer (0);

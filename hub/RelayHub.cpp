@@ -1,5 +1,7 @@
 #include "hub/RelayHub.h"
 
+#include "hub/RelayHubProtocol.h"
+
 #include <chrono>
 #include <cstring>
 
@@ -19,14 +21,6 @@ void waitOneMillisecond() noexcept
         platform::sleepMs (std::uint32_t (remaining.count()));
     }
 }
-
-// Ages are signed, so a stamp from a clock slightly ahead of ours counts as fresh.
-std::int64_t ageMs (std::uint64_t now, std::uint64_t stamp) noexcept
-{
-    return std::int64_t (now - stamp);
-}
-
-static_assert (std::atomic_ref<float>::is_always_lock_free);
 
 std::atomic<std::uint32_t> instanceCounter { 0 };
 } // namespace
@@ -88,7 +82,9 @@ void RelayHubLink::init()
 
 void RelayHubLink::close()
 {
-    // Null first, so no thread of this processor picks up a view that is about to go.
+    // Null first, so that no thread of this processor picks the view up from now on. A thread that
+    // loaded it just before may still be using it: the callers close only where no audio callback
+    // runs any more (the processor's destructor).
     view.exchange (nullptr);
     mapping.close();
     lastSmoothingWritten = std::numeric_limits<float>::quiet_NaN();
@@ -113,9 +109,7 @@ bool RelayHubLink::claimOwner (RelayHubBlock& block, std::uint32_t id) noexcept
         return true;
     }
 
-    if (owner != 0
-        && ageMs (platform::tickCountMs(), header.ownerHeartbeatMs.load())
-            <= std::int64_t (relayhub::aliveMs))
+    if (owner != 0 && relayhub::isAlive (platform::tickCountMs(), header.ownerHeartbeatMs.load()))
         return false;
 
     if (!header.ownerId.compare_exchange_strong (owner, id))
@@ -137,7 +131,7 @@ void RelayHubLink::releaseOwner (RelayHubBlock& block, std::uint32_t id) noexcep
 
     for (auto& group : block.groups)
         for (auto& entry : group.entries)
-            std::atomic_ref<float> (entry.gainDb).store (0.0f, std::memory_order_relaxed);
+            relayhub::storePlain (entry.gainDb, 0.0f);
 
     header.ownerHeartbeatMs.exchange (0);
 

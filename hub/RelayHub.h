@@ -28,33 +28,86 @@ constexpr std::uint32_t entryLockBit = 0x80000000u;
 constexpr const char* blockBaseName = "DravenelRelayV6";
 } // namespace relayhub
 
+/* Every field below says its unit, who writes it, who reads it, and how. "Atomic" fields are
+   std::atomic words accessed sequentially consistent; "plain" fields are read and written with
+   relayhub::loadPlain / storePlain (relaxed atomic accesses, hub/RelayHubProtocol.h), so another
+   process may see a record half written. Time stamps are platform::tickCountMs readings (ms). No
+   field is guarded by a lock across processes except those of an entry, which its `state` word
+   locks while it is claimed or given back. Everything read from the block comes from other
+   processes and is checked before use. */
+
 struct RelayHubHeader
 {
+    /** Atomic. magicReady once initialised; magicInit while one instance initialises. Written by
+        the initialising instance (compare-exchange to magicInit, exchange to magicReady last);
+        read by every link before it uses the block (`RelayHubLink::isValid`). */
     std::atomic<std::uint32_t> magic;
+    /** Plain, written once by the initialiser before magicReady: `layoutVersion`. For tools;
+        the name already carries the version. */
     std::int32_t version;
+    /** Plain, written once by the initialiser before magicReady: `numGroups`. For tools. */
     std::int32_t groupCount;
+    /** Atomic, 0 or 1: whether Relays apply the gains. Written by the owning analyser's message
+        thread (1 after claiming, 0 first when releasing); read by the Relays' audio threads. */
     std::atomic<std::int32_t> gainsActive;
+    /** Atomic: instance id of the analyser that owns the Auto-Mixer, 0 for none. Changed only by
+        compare-exchange (`claimOwner`, `releaseOwner`, analysers' message threads); read by
+        analysers and by the Relays' audio threads. */
     std::atomic<std::uint32_t> ownerId;
+    /** Plain: 1 + the analyser's spectrum smoothing (1.0..1.99), 0 for none yet. Written by
+        analysers' message threads (`syncHub`); read by the Relays' audio threads, which smooth with
+        0.7 for any value outside the range (hub/RelayHubProtocol.h). */
     float smoothingCode;
+    /** Atomic, ms stamp: the owner's last sign of life, 0 for none. Written by the owner (audio
+        thread each block, message thread on claims), cleared by `releaseOwner`; read by other
+        analysers (an owner silent for more than 2000 ms may be replaced) and by the Relays. */
     std::atomic<std::uint64_t> ownerHeartbeatMs;
+    /** Atomic, ms stamp: the latest sign of life of any analyser, 0 for none. Written by every
+        analyser (audio thread each block, message thread on each sync); read by the Relays'
+        windows (no analyser after 2000 ms). */
     std::atomic<std::uint64_t> analyserHeartbeatMs;
 };
 
 struct RelayEntry
 {
+    /** Plain: the holding Relay's instance id, 0 once given back. Written by the holder while it
+        holds the entry's lock (claim, give-back); read by analysers (listing, gain writes) and by
+        Relays looking for their own entry. */
     std::uint32_t instanceId;
+    /** Atomic: entryFree, entryLive, or entryLockBit with the locker's tick in the low 31 bits.
+        Changed only by compare-exchange and one final exchange, by the Relays (audio thread when
+        claiming, message or host thread when giving back); read by everyone. */
     std::atomic<std::int32_t> state;
+    /** Plain, Hz: the holder's sample rate. Written by the holder's audio thread on each publish;
+        read by analysers. */
     double sampleRate;
+    /** Plain, ms stamp: the holder's last publish. Written by the holder's audio thread; read by
+        analysers (listed while at most 2000 ms old) and by claimants (a live entry silent for
+        longer may be taken over). */
     std::uint64_t heartbeatMs;
+    /** Plain, LUFS: the holder's short-term loudness, -120 for none. Written by the holder's audio
+        thread; read by analysers. */
     float loudnessLufs;
+    /** Plain, dB: the Auto-Mixer gain for this track, meant to lie in -12..+12. Written by the
+        owning analyser's message thread; zeroed by claims, give-backs, `releaseOwner` and
+        `clearRelayGains`; read by the holder's audio thread, which ignores it unless the gains are
+        active, refuses a value that is not finite and limits the rest. */
     float gainDb;
+    /** Plain bytes: the track name in UTF-8, at most 63 bytes of whole characters, NUL-padded.
+        Written by the holder's audio thread (when its name lock is free); read by analysers, which
+        turn malformed bytes into U+FFFD. */
     char name[relayhub::nameBytes];
+    /** Plain: 2048 smoothed magnitudes of the holder's track, bins 0..2047 of a 4096-point frame,
+        scaled so that a bin-centred sine of amplitude A reads A. Written by the holder's audio
+        thread every 1024 samples; read by analysers. */
     float spectrum[relayhub::spectrumBins];
 };
 
 struct RelayGroup
 {
+    /** Zero, unused: keeps the entries of each group at the offsets of the fixed layout. */
     std::uint8_t reserved[16];
+    /** The 8 entries of one relay number (group g is relay number g + 1). */
     RelayEntry entries[relayhub::entriesPerGroup];
 };
 

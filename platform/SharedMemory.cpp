@@ -9,7 +9,9 @@
 //   - a closer that can upgrade to the exclusive lock unlinks the name.
 // An opener locks first and only then checks that the name still refers to the object it opened
 // (a closer may have unlinked it in between), and retries on a fresh object otherwise; it reads
-// size, owner and mode only after that check, under the lock.
+// size, owner and mode only after that check, under the lock. An opener that turned its exclusive
+// lock into a shared one checks again afterwards: flock converts by unlocking first, and in that
+// gap another process may have attached, closed as the last holder and unlinked the name.
 //
 // Guarantee: no attached process ever sees its block wiped, shrunk or renamed by another opener
 // or closer, and every opener that finds nobody attached gets a zero block. The kernel drops the
@@ -179,10 +181,24 @@ bool NamedSharedMemory::open (const std::string& name, std::size_t sizeBytes)
             }
         }
 
-        if (alone && !lockShared (fd)) // a downgrade: keeps us attached, lets other openers in
+        if (alone)
         {
-            ::close (fd);
-            return false;
+            // A downgrade lets other openers in, but flock converts by unlocking first: in the gap
+            // another process can attach, close as the last holder and unlink the name. Then the
+            // name leads elsewhere or nowhere, and this block would meet nobody: start again.
+            if (!lockShared (fd))
+            {
+                ::close (fd);
+                return false;
+            }
+            const auto afterDowngrade = checkIdentity (posixName, fd);
+            if (afterDowngrade != Identity::current)
+            {
+                ::close (fd);
+                if (afterDowngrade == Identity::replaced)
+                    continue;
+                return false;
+            }
         }
 
         // Mapping a short object would fault on access past its end.

@@ -12,8 +12,14 @@ namespace
 {
 constexpr float titleRuleY = 42.5f;
 
-juce::Font captionFont() { return monoFont (10.0f, 0.14f, false); }
-juce::Font nameFont() { return monoFont (11.0f, 0.0f, false); }
+juce::Font captionFont()
+{
+    return monoFont (10.0f, 0.14f, false);
+}
+juce::Font nameFont()
+{
+    return monoFont (11.0f, 0.0f, false);
+}
 
 void styleCaption (juce::Label& label, const juce::String& text)
 {
@@ -95,7 +101,7 @@ void DravenelRelayEditor::timerCallback()
 
     // Never overwrite what the user is typing; a name restored by the host shows once the field
     // loses the focus.
-    if (! nameEditor.hasKeyboardFocus (true))
+    if (!nameEditor.hasKeyboardFocus (true))
     {
         const auto name = audioProcessor.getTrackName();
         if (name != nameEditor.getText())
@@ -105,7 +111,7 @@ void DravenelRelayEditor::timerCallback()
         }
     }
 
-    if (! relayBox.isPopupActive() && ! relayBox.hasKeyboardFocus (true))
+    if (!relayBox.isPopupActive() && !relayBox.hasKeyboardFocus (true))
     {
         const int number = audioProcessor.slot.load();
         if (relayBox.getSelectedId() != number)
@@ -157,7 +163,8 @@ void DravenelRelayEditor::paint (juce::Graphics& g)
         {
             g.setColour (HouseColours::mute);
             g.setFont (font);
-            g.drawText (subtitle, juce::Rectangle<int> (tx, 12, room, 26), juce::Justification::centredRight, false);
+            g.drawText (
+                subtitle, juce::Rectangle<int> (tx, 12, room, 26), juce::Justification::centredRight, false);
         }
     }
 
@@ -166,7 +173,10 @@ void DravenelRelayEditor::paint (juce::Graphics& g)
         juce::PathStrokeType (1.0f));
 
     const auto headerArea = [] (juce::Rectangle<int> panel)
-    { return juce::Rectangle<int> (panel.getX() + 12, panel.getY() + 5, std::max (0, panel.getWidth() - 24), 18); };
+    {
+        return juce::Rectangle<int> (
+            panel.getX() + 12, panel.getY() + 5, std::max (0, panel.getWidth() - 24), 18);
+    };
 
     drawAccentPanel (g, sendPanel.toFloat(), 410, 4.0f, 0.55f);
     drawPanelHeader (g, headerArea (sendPanel), "SEND", "which group this track joins");
@@ -194,8 +204,8 @@ void DravenelRelayEditor::paint (juce::Graphics& g)
     g.setColour (HouseColours::cream);
     g.setFont (monoFont (10.5f, 0.12f, true));
     g.drawFittedText (relayStatusText (status, audioProcessor.slot.load()),
-        { statusPanel.getX() + 34, statusPanel.getY() + 27, iw - 22, 18 }, juce::Justification::centredLeft, 1,
-        0.8f);
+        { statusPanel.getX() + 34, statusPanel.getY() + 27, iw - 22, 18 }, juce::Justification::centredLeft,
+        1, 0.8f);
 
     // Loudness row. The -70 test is on the unrounded value, so -69.96 still shows (as -70.0).
     const int x0 = statusPanel.getX() + 34;
@@ -219,13 +229,14 @@ void DravenelRelayEditor::paint (juce::Graphics& g)
     else
     {
         g.setColour (HouseColours::gold);
-        g.drawText (juce::String (shownLufs, 1), x0 + 96, rowY, 72, 20, juce::Justification::centredLeft, false);
+        g.drawText (
+            juce::String (shownLufs, 1), x0 + 96, rowY, 72, 20, juce::Justification::centredLeft, false);
     }
 
     g.setColour (HouseColours::mute.withAlpha ((juce::uint8) 0xd9));
     g.setFont (monoFont (8.5f, 0.14f, false));
-    g.drawText (juce::String (juce::CharPointer_UTF8 ("KESTROVA \xc2\xb7 RELAY ")) + JucePlugin_VersionString, 14,
-        h - 18, w / 2, 18, juce::Justification::centredLeft, true);
+    g.drawText (juce::String (juce::CharPointer_UTF8 ("KESTROVA \xc2\xb7 RELAY ")) + JucePlugin_VersionString,
+        14, h - 18, w / 2, 18, juce::Justification::centredLeft, true);
     g.drawText ("[ RELAY ]", w / 2, h - 18, w / 2 - 20, 18, juce::Justification::centredRight, true);
 }
 

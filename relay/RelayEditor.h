@@ -12,9 +12,10 @@ class DravenelRelayProcessor;
 juce::String relayStatusText (int status, int relayNumber);
 
 /** The Relay's window, fixed at 360 x 250: the track name and relay number the user picks, and
-    the link status and short-term loudness the processor reports. Everything shown is re-read
-    from the processor every 250 ms; the only writes back are the name (at every keystroke) and
-    the relay number (at every change of the box). [message thread]
+    the link status and short-term loudness the processor reports. The status, the loudness, the
+    name and the relay box are re-read from the processor every 250 ms; the status line reads the
+    relay number live whenever it is painted. The only writes back are the name (at every
+    keystroke) and the relay number (at every change of the box). [message thread]
 */
 class DravenelRelayEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
@@ -45,7 +46,7 @@ public:
     juce::ComboBox relayBox;
 
     // What the last refresh read from the processor.
-    int status = 1;          // a RelayLinkStatus value
+    int status = 1;            // a RelayLinkStatus value
     float shownLufs = -120.0f; // LUFS; -120 = no value
     bool shownLufsReady = false;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/RelayHub.h"
+#include "hub/RelayHubProtocol.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,16 +22,9 @@ enum class RelayLinkStatus : int
     that other processes may tear. Time stamps are `platform::tickCountMs` readings. */
 namespace relayentry
 {
-/** Plain accesses to fields that another process may read or write at the same time: relaxed
-    atomics keep them free of data races in C++ terms while compiling to ordinary moves. */
-template <typename T> inline void storePlain (T& field, T value) noexcept
-{
-    std::atomic_ref<T> (field).store (value, std::memory_order_relaxed);
-}
-template <typename T> inline T loadPlain (T& field) noexcept
-{
-    return std::atomic_ref<T> (field).load (std::memory_order_relaxed);
-}
+using relayhub::isAlive;
+using relayhub::loadPlain;
+using relayhub::storePlain;
 
 /** Lock ages above this count as 0: a lock stamped up to 4999 ms ahead of the reader's clock (a
     peer whose tick runs slightly ahead) is fresh, not 2^31 ms old. */
@@ -59,13 +53,6 @@ constexpr std::uint32_t lockAgeMs (std::uint32_t lockWord, std::uint64_t nowMs) 
 constexpr bool isLockStale (std::uint32_t lockWord, std::uint64_t nowMs) noexcept
 {
     return lockAgeMs (lockWord, nowMs) > relayhub::staleLockMs;
-}
-
-/** True while a heartbeat stamp is at most 2000 ms old at `nowMs`; a stamp in the future is fresh
-    (signed 64-bit difference). */
-constexpr bool isAlive (std::uint64_t nowMs, std::uint64_t stampMs) noexcept
-{
-    return std::int64_t (nowMs - stampMs) <= std::int64_t (relayhub::aliveMs);
 }
 
 /** What a Relay finds of its own in a group. */

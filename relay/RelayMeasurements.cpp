@@ -5,37 +5,24 @@
 
 #include "dsp/KWeighting.h"
 #include "dsp/SpectrumFrame.h"
+#include "hub/RelayHubProtocol.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-constexpr float defaultSmoothing = 0.7f;
-constexpr float smoothingCodeMin = 1.0f;
-constexpr float smoothingCodeMax = 1.9901f;
-constexpr float maxSmoothing = 0.99f;
-} // namespace
 
 //==============================================================================
 float DravenelRelayProcessor::hubSmoothing() const noexcept
 {
     auto* block = hubLink.getView();
     if (!RelayHubLink::isValid (block))
-        return defaultSmoothing;
+        return relayhub::defaultSmoothing;
 
-    // The code is 1 + the analyser's smoothing; anything else (0 after a wipe, NaN) means none.
-    const float code = relayentry::loadPlain (block->header.smoothingCode);
-    if (code >= smoothingCodeMin && code <= smoothingCodeMax)
-        return std::min (code - 1.0f, maxSmoothing);
-    return defaultSmoothing;
+    return relayhub::decodeSmoothing (relayhub::loadPlain (block->header.smoothingCode));
 }
 
 void DravenelRelayProcessor::resetSpectrum() noexcept
 {
-    ringWritePos = 0;
-    samplesSinceHop = 0;
-    spectrumRing.fill (0.0f);
+    spectrumRing.clear();
     smoothedSpectrum.fill (0.0f);
 }
 
@@ -49,29 +36,19 @@ void DravenelRelayProcessor::pushSpectrumSamples (const juce::AudioBuffer<float>
     const float* right = buffer.getReadPointer (buffer.getNumChannels() > 1 ? 1 : 0);
     const float a = hubSmoothing();
 
-    // The mono mix, (left + right) * 0.5, goes into the ring in runs that end at a hop or at the
-    // ring's end, so each run is two vector passes.
-    for (int i = 0; i < numSamples;)
-    {
-        const int run = std::min ({ numSamples - i, spectrumHop - samplesSinceHop, fftSize - ringWritePos });
-        float* ring = spectrumRing.data() + ringWritePos;
-        juce::FloatVectorOperations::add (ring, left + i, right + i, run);
-        juce::FloatVectorOperations::multiply (ring, 0.5f, run);
-        i += run;
-        ringWritePos = (ringWritePos + run) % fftSize;
-        samplesSinceHop += run;
-        if (samplesSinceHop < spectrumHop)
-            continue;
-        samplesSinceHop = 0;
+    spectrumRing.pushMonoMix (left, right, numSamples,
+        [&]
+        {
+            // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
+            spectrumTransform.computeMagnitudes (
+                spectrumRing.data(), spectrumRing.oldest(), windowTable.data(), fftBuffer.data());
 
-        // The latest 4096 samples, oldest first, as magnitudes in fftBuffer[0..2047].
-        spectrumTransform.computeMagnitudes (spectrumRing.data(), ringWritePos, windowTable.data(), fftBuffer.data());
+            for (size_t k = 0; k < (size_t) spectrumBins; ++k)
+                smoothedSpectrum[k]
+                    = (fftBuffer[k] * spectrumframe::magnitudeScale) * (1.0f - a) + a * smoothedSpectrum[k];
 
-        for (size_t k = 0; k < (size_t) spectrumBins; ++k)
-            smoothedSpectrum[k] = (fftBuffer[k] * spectrumframe::magnitudeScale) * (1.0f - a) + a * smoothedSpectrum[k];
-
-        publishToHub (smoothedSpectrum.data());
-    }
+            publishToHub (smoothedSpectrum.data());
+        });
 }
 
 //==============================================================================
@@ -95,10 +72,7 @@ void DravenelRelayProcessor::designKWeighting (double rate)
 void DravenelRelayProcessor::resetLoudnessBlocks (double rate) noexcept
 {
     loudnessBlockSize = loudnessblocks::blockLength (rate);
-    blockEnergies.fill (0.0f);
-    blockSampleCounts.fill (0);
-    blockIndex = 0;
-    blocksFilled = 0;
+    loudnessBlocks.clear();
     currentBlockEnergy = 0.0f;
     currentBlockSamples = 0;
     shortTermLufs.store (-120.0f, std::memory_order_relaxed);
@@ -140,7 +114,8 @@ void DravenelRelayProcessor::measureLoudness (const juce::AudioBuffer<float>& bu
     {
         // A mono track counts its one channel once (channel weights are 1).
         auto shelf = kStage1Left, highPass = kStage2Left;
-        run ([&] (int i)
+        run (
+            [&] (int i)
             {
                 const float y = highPass.processSample (shelf.processSample (left[i]));
                 return y * y;
@@ -155,22 +130,14 @@ void DravenelRelayProcessor::measureLoudness (const juce::AudioBuffer<float>& bu
 
 void DravenelRelayProcessor::finishLoudnessBlock (float energyOfBlock, int samplesInBlock) noexcept
 {
-    blockEnergies[(size_t) blockIndex] = energyOfBlock;
-    blockSampleCounts[(size_t) blockIndex] = samplesInBlock;
-    blockIndex = (blockIndex + 1) % loudnessRingBlocks;
-    blocksFilled = std::min (loudnessRingBlocks, blocksFilled + 1);
-
-    if (blocksFilled < loudnessRingBlocks)
+    loudnessBlocks.push (energyOfBlock, samplesInBlock);
+    if (!loudnessBlocks.holds (loudnessblocks::shortTermBlocks))
         return;
 
     // Mean square of the latest 3 s, no gating: BS.1770 short-term loudness.
-    double energy = 0.0;
-    std::int64_t count = 0;
-    for (int b = 0; b < loudnessRingBlocks; ++b)
-    {
-        energy += (double) blockEnergies[(size_t) b];
-        count += blockSampleCounts[(size_t) b];
-    }
+    const auto sum = loudnessBlocks.sumOfLatest (loudnessblocks::shortTermBlocks);
+    const double energy = sum.energy;
+    const std::int64_t count = sum.samples;
 
     float lufs = -120.0f;
     if (count > 0 && energy > 1e-12)

@@ -1,8 +1,8 @@
 #include "relay/RelayProcessor.h"
 
 #include "common/BoundedTreeReader.h"
-#include "dsp/SpectrumFrame.h"
 #include "common/Utf8Text.h"
+#include "dsp/SpectrumFrame.h"
 #include "relay/RelayEditor.h"
 
 #include <algorithm>
@@ -148,7 +148,7 @@ void DravenelRelayProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     float gainDb = readHubGainDb();
     if (!std::isfinite (gainDb))
         gainDb = 0.0f;
-    gainDb = std::clamp (gainDb, -maxGainDb, maxGainDb);
+    gainDb = relayhub::limitGain (gainDb);
 
     const float linear = gainDb == 0.0f ? 1.0f : std::pow (10.0f, gainDb * 0.05f);
     gainRamp.setTarget (linear);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "dsp/KWeighting.h"
+#include "dsp/LoudnessBlockRing.h"
 #include "dsp/LoudnessBlocks.h"
 #include "dsp/SpectrumFrame.h"
+#include "dsp/SpectrumRing.h"
 #include "hub/RelayHub.h"
 #include "relay/GainRamp.h"
 #include "relay/RelayEntryProtocol.h"
@@ -117,21 +119,16 @@ public:
     // Each array is a whole number of 4 KiB long and nothing lies between them, so that passes
     // from one into another never stall a load on a recent store 4 KiB away.
     std::array<float, fftSize> windowTable {}; // the window's values, read out once
-    std::array<float, fftSize> spectrumRing {};
     std::array<float, spectrumBins> smoothedSpectrum {};
     std::array<float, 2 * fftSize> fftBuffer {};
+    spectrumframe::SpectrumRing spectrumRing; // its samples first, then its two counters
     spectrumframe::FrameTransform spectrumTransform { fft };
-    int ringWritePos = 0;
-    int samplesSinceHop = 0;
     double sampleRate = 44100.0;
 
     // Short-term loudness (audio thread); the results are read by the editor. Stage 1 is the
     // high shelf, stage 2 the high-pass; Left filters channel 0, Right channel 1.
     KWeightingBiquad kStage1Left, kStage1Right, kStage2Left, kStage2Right;
-    std::array<float, loudnessRingBlocks> blockEnergies {};
-    std::array<std::int32_t, loudnessRingBlocks> blockSampleCounts {};
-    int blockIndex = 0;
-    int blocksFilled = 0;
+    LoudnessBlockRing<float> loudnessBlocks;
     float currentBlockEnergy = 0.0f;
     int currentBlockSamples = 0;
     int loudnessBlockSize = 1;

@@ -4,6 +4,7 @@
 #include "views/MultiTrackOverlay.h"
 #include "views/SpectrumDisplayMaths.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -83,8 +84,31 @@ ClashBands findClashBands (const ClashTrack* tracks, std::size_t count, float th
 }
 
 //==============================================================================================
+namespace
+{
+/** Left edge and width of band b's column: edges at the whole numbers nearest to b * bw + left,
+    at least 1 px wide. */
+std::pair<int, int> columnOf (int b, float bw, float left) noexcept
+{
+    const int x0 = nearestWhole ((float) b * bw + left);
+    const int x1 = nearestWhole ((float) (b + 1) * bw + left);
+    return { x0, std::max (1, x1 - x0) };
+}
+
+bool startsRun (const ClashBands& bands, int b) noexcept
+{
+    return b == 0 || !bands[(std::size_t) b - 1];
+}
+
+juce::Rectangle<int> wordBox (int x0, float bottom) noexcept
+{
+    return { x0 + 3, (int) bottom - 14, 52, 12 };
+}
+} // namespace
+
 void MultiTrackOverlay::paintClashColumns (juce::Graphics& g, const ClashBands& bands, float left,
-    float right, float top, float bottom, juce::RectangleList<int>& hatchArea)
+    float right, float top, float bottom, juce::RectangleList<int>& hatchArea,
+    const juce::RectangleList<int>* columnClip)
 {
     const float bw = (right - left) / (float) clashBandCount;
     const float h = bottom - top;
@@ -95,22 +119,25 @@ void MultiTrackOverlay::paintClashColumns (juce::Graphics& g, const ClashBands& 
         if (!bands[(std::size_t) b])
             continue;
 
-        const int x0 = nearestWhole ((float) b * bw + left);
-        const int x1 = nearestWhole ((float) (b + 1) * bw + left);
-        const int cw = std::max (1, x1 - x0);
+        const auto [x0, cw] = columnOf (b, bw, left);
 
-        g.setColour (clashColumn);
-        g.fillRect ((float) x0, top, (float) cw, h);
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            if (columnClip != nullptr)
+                g.reduceClipRegion (*columnClip);
+            g.setColour (clashColumn);
+            g.fillRect ((float) x0, top, (float) cw, h);
+        }
         g.setColour (clashOrange);
         g.fillRect ((float) x0, top, (float) cw, 2.0f);
 
         if (cw > 0 && clipHeight > 0)
-            hatchArea.addWithoutMerging ({ x0, (int) top, cw, clipHeight });
+            hatchArea.add ({ x0, (int) top, cw, clipHeight });
 
-        if (cbAssist && (b == 0 || !bands[(std::size_t) b - 1]))
+        if (cbAssist && startsRun (bands, b))
         {
             g.setFont (monoFont (9.0f, 0.12f, true));
-            g.drawText ("CLASH", x0 + 3, (int) bottom - 14, 52, 12, juce::Justification::centredLeft, true);
+            g.drawText ("CLASH", wordBox (x0, bottom), juce::Justification::centredLeft, true);
         }
     }
 }
@@ -122,7 +149,7 @@ void MultiTrackOverlay::paintClashesReference (
     const auto bands = findClashBands (inputs.data(), inputs.size(), clashThreshDb, calibDb);
 
     juce::RectangleList<int> hatchArea;
-    paintClashColumns (g, bands, left, right, top, bottom, hatchArea);
+    paintClashColumns (g, bands, left, right, top, bottom, hatchArea, nullptr);
 
     if (hatchArea.isEmpty())
         return;
@@ -141,32 +168,66 @@ void MultiTrackOverlay::paintClashesReference (
     }
 }
 
-const juce::Image& MultiTrackOverlay::hatchTile()
+const MultiTrackOverlay::HatchTiles& MultiTrackOverlay::getHatchTiles()
 {
-    if (hatchTileImage.isNull())
+    if (hatchTiles.inner.isNull())
     {
-        // One period of the lines x + y = 9k. Each line runs well past the tile, so its ends never
-        // show; the lines of the plot end on its top and bottom edges, which the tile fill handles
-        // by leaving those two rows to the line drawing.
-        hatchTileImage
-            = juce::Image (juce::Image::ARGB, hatchSpacing, hatchSpacing, true, juce::SoftwareImageType());
-        juce::Graphics tg (hatchTileImage);
-        tg.setColour (hatchColour);
-        for (int k = -1; k <= 3; ++k)
+        // Each tile holds lines x + y = 9k drawn exactly as on the plot, so a whole-pixel shift
+        // of the tile gives the plot's pixels. Away from the plot's edges the lines run far past
+        // the tile; the edge rows get lines that end on the tile's edge, as the plot's lines end
+        // on its top and bottom.
+        const auto drawTile = [] (int height, auto&& drawLines)
         {
-            const auto c = (float) (hatchSpacing * k);
-            tg.drawLine (c + 12.0f, -12.0f, c - 12.0f, 12.0f, 1.0f);
-        }
+            juce::Image tile (juce::Image::ARGB, hatchSpacing, height, true, juce::SoftwareImageType());
+            juce::Graphics tg (tile);
+            tg.setColour (hatchColour);
+            for (int k = -2; k <= 3; ++k)
+                drawLines (tg, (float) (hatchSpacing * k));
+            return tile;
+        };
+        constexpr float far = 24.0f;
+        hatchTiles.inner = drawTile (hatchSpacing,
+            [] (juce::Graphics& tg, float c) { tg.drawLine (c + far, -far, c - far, far, 1.0f); });
+        hatchTiles.topRow
+            = drawTile (1, [] (juce::Graphics& tg, float c) { tg.drawLine (c - far, far, c, 0.0f, 1.0f); });
+        hatchTiles.bottomRow = drawTile (
+            1, [] (juce::Graphics& tg, float c) { tg.drawLine (c, 1.0f, c + far, 1.0f - far, 1.0f); });
     }
-    return hatchTileImage;
+    return hatchTiles;
+}
+
+const juce::Image& MultiTrackOverlay::getClashLayer (int width, int height)
+{
+    if (clashLayer.getWidth() != width || clashLayer.getHeight() != height)
+    {
+        // The column tint with the hatching over it, for a whole plot of this size: drawn once,
+        // it turns the marks of every paint into one image blend.
+        clashLayer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Graphics lg (clashLayer);
+        lg.setColour (clashColumn);
+        lg.fillAll();
+        const auto& tiles = getHatchTiles();
+        const int bottomAnchor = ((-height) % hatchSpacing + hatchSpacing) % hatchSpacing;
+        lg.setTiledImageFill (tiles.topRow, 0, 0, 1.0f);
+        lg.fillRect (0, 0, width, 1);
+        lg.setTiledImageFill (tiles.inner, 0, 0, 1.0f);
+        lg.fillRect (0, 1, width, height - 2);
+        lg.setTiledImageFill (tiles.bottomRow, bottomAnchor, height - 1, 1.0f);
+        lg.fillRect (0, height - 1, width, 1);
+    }
+    return clashLayer;
 }
 
 void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right, float top, float bottom)
 {
-    // The hatching is one 9-px period repeated, so on a whole-pixel plot it is laid from a small
-    // tile instead of clipping some hundred full-height lines: the same pixels at a twentieth of
-    // the cost. Any other plot takes the line drawing.
-    if (!(isWhole (left) && isWhole (top) && isWhole (bottom)))
+    // On a whole-pixel plot whose columns cannot overlap, the tint and the hatching (one 9-px
+    // period repeated) come from a pre-drawn layer instead of a column fill and some hundred
+    // clipped full-height lines: the same pixels within rounding at a small part of the cost.
+    // Only where the order of the steps shows, under the top bars and the "CLASH" words, are the
+    // steps drawn one by one, with the hatching laid from tiles. Other plots take the plain form.
+    const float w = right - left;
+    const float h = bottom - top;
+    if (!(isWhole (left) && isWhole (top) && isWhole (bottom) && h >= 4.0f && w >= 2.0f * clashBandCount))
     {
         paintClashesReference (g, left, right, top, bottom);
         return;
@@ -174,15 +235,57 @@ void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right
 
     const auto inputs = makeClashInputs();
     const auto bands = findClashBands (inputs.data(), inputs.size(), clashThreshDb, calibDb);
-
-    juce::RectangleList<int> hatchArea;
-    paintClashColumns (g, bands, left, right, top, bottom, hatchArea);
-
-    if (hatchArea.isEmpty())
+    if (std::none_of (bands.begin(), bands.end(), [] (bool f) { return f; }))
         return;
 
+    const int x0 = (int) left, y0 = (int) top, y1 = (int) bottom;
+    const float bw = w / (float) clashBandCount;
+
+    juce::RectangleList<int> hatchArea, stepwise, words;
+    for (int b = 0; b < clashBandCount; ++b)
+    {
+        if (!bands[(std::size_t) b])
+            continue;
+        const auto [cx, cw] = columnOf (b, bw, left);
+        const juce::Rectangle<int> column (cx, y0, cw, y1 - y0);
+        hatchArea.add (column);
+        stepwise.add (column.withHeight (2));
+        if (cbAssist && startsRun (bands, b))
+            words.addWithoutMerging (wordBox (cx, bottom));
+    }
+    for (const auto& word : words)
+        for (const auto& column : hatchArea)
+            stepwise.add (word.getIntersection (column));
+
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (hatchArea);
+        for (const auto& r : stepwise)
+            g.excludeClipRegion (r);
+        g.setOpacity (1.0f); // images take the context's opacity
+        g.drawImageAt (getClashLayer ((int) std::ceil (w), y1 - y0), x0, y0);
+    }
+
+    juce::RectangleList<int> unused;
+    paintClashColumns (g, bands, left, right, top, bottom, unused, &stepwise);
+
+    const auto& tiles = getHatchTiles();
+    // Lines start on the bottom edge at x = left - h + 9k.
+    const int bottomAnchor = ((x0 - (y1 - y0)) % hatchSpacing + hatchSpacing) % hatchSpacing;
+
     const juce::Graphics::ScopedSaveState saved (g);
-    g.setTiledImageFill (hatchTile(), (int) left, (int) top, 1.0f);
-    for (const auto& r : hatchArea)
-        g.fillRect (r);
+    g.reduceClipRegion (stepwise);
+    const auto fillRows = [&] (const juce::Image& tile, int anchorX, int anchorY, int fromY, int toY)
+    {
+        g.setTiledImageFill (tile, anchorX, anchorY, 1.0f);
+        for (const auto& r : stepwise)
+        {
+            const auto rows = r.getIntersection ({ r.getX(), fromY, r.getWidth(), toY - fromY });
+            if (!rows.isEmpty())
+                g.fillRect (rows);
+        }
+    };
+    fillRows (tiles.topRow, x0, y0, y0, y0 + 1);
+    fillRows (tiles.inner, x0, y0, y0 + 1, y1 - 1);
+    fillRows (tiles.bottomRow, bottomAnchor, y1 - 1, y1 - 1, y1);
 }

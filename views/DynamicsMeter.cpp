@@ -14,13 +14,14 @@ const juce::Colour gold { 0xffe9b94d };
 const juce::Colour faintCream { 0x1af7f3eb };
 
 /** The faint sketched outline of the loudness boxes, the advice row and the bars. */
-void strokeSketchOutline (juce::Graphics& g, juce::Rectangle<int> box, juce::uint32 seed, juce::Colour colour)
+void strokeSketchOutline (juce::Graphics& g, SketchOutlineCache& cache, juce::Rectangle<int> box,
+    juce::uint32 seed, juce::Colour colour)
 {
     const juce::Rectangle<float> outline (static_cast<float> (box.getX()) + 0.5f,
         static_cast<float> (box.getY()) + 0.5f, static_cast<float> (std::max (0, box.getWidth() - 1)),
         static_cast<float> (std::max (0, box.getHeight() - 1)));
     g.setColour (colour);
-    g.strokePath (sketchRect (outline, seed, 1.1f, 14.0f), juce::PathStrokeType (1.0f));
+    cache.stroke (g, outline, seed, 1.1f, 14.0f);
 }
 } // namespace
 
@@ -84,21 +85,35 @@ void DynamicsMeter::mouseDown (const juce::MouseEvent& event)
 
 void DynamicsMeter::paint (juce::Graphics& g)
 {
-    if (!hudMode)
-        drawSketchPanel (g,
-            juce::Rectangle<int> (4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8))
-                .toFloat(),
-            325);
-
     const auto layout = dynamics::layoutFor (getWidth(), getHeight(), hudMode);
     resetBounds = layout.resetHit;
+    readoutHeight = layout.readoutHeight;
+    texts.beginPaint();
 
-    if (layout.roomy)
-        drawPanelHeader (g, layout.header, "DYNAMICS", "how loud, and the room left for mastering");
-    else
+    // What depends only on the size and the mode (panel, header, outlines, labels, bar
+    // backgrounds and zones) lies under everything that moves and overlaps none of it: it is
+    // painted first, from the caches.
+    paintLayer (g, layout, true);
+    paintLayer (g, layout, false);
+}
+
+void DynamicsMeter::paintLayer (juce::Graphics& g, const dynamics::Layout& layout, bool still)
+{
+    paintingStill = still;
+    if (still)
     {
-        drawPanelHeader (g, layout.header, "DYNAMICS", {});
-        paintResetBox (g, layout.resetBox, true);
+        if (!hudMode)
+            drawCachedSketchPanel (outlines, g,
+                juce::Rectangle<int> (4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8))
+                    .toFloat(),
+                325);
+
+        const juce::String subtitle = layout.roomy ? "how loud, and the room left for mastering" : "";
+        texts.drawPainted (g, "dynamics header " + subtitle, layout.header,
+            [&subtitle] (juce::Graphics& hg, juce::Rectangle<int> box)
+            { drawPanelHeader (hg, box, "DYNAMICS", subtitle); });
+        if (!layout.roomy)
+            paintResetBox (g, layout.resetBox, true);
     }
 
     auto area = layout.belowHeader;
@@ -107,19 +122,38 @@ void DynamicsMeter::paint (juce::Graphics& g)
     if (layout.showAdvice)
         paintHeadroomAdvice (g, layout.advice);
 
-    readoutHeight = layout.readoutHeight;
     paintBar (g, layout.leftBar, 0, "L", false);
     paintBar (g, layout.rightBar, 1, "R", true);
-    paintScale (g, layout);
+    if (!still)
+        paintScale (g, layout);
+}
+
+void DynamicsMeter::setInk (juce::Graphics& g, juce::Colour colour)
+{
+    inkColour = colour;
+    g.setColour (colour);
+}
+
+void DynamicsMeter::setInkFont (juce::Graphics& g, const juce::Font& font)
+{
+    inkFont = font;
+    g.setFont (font);
+}
+
+void DynamicsMeter::drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
+    juce::Justification justification, bool ellipsis)
+{
+    texts.draw (g, text, inkFont, inkColour, box, justification,
+        ellipsis ? TextStampCache::Mode::ellipsis : TextStampCache::Mode::clipped);
 }
 
 void DynamicsMeter::paintResetBox (juce::Graphics& g, juce::Rectangle<int> box, bool inHeader)
 {
-    g.setColour (juce::Colour (0xb2b0a3ad));
+    setInk (g, juce::Colour (0xb2b0a3ad));
     g.drawRect (box, 1);
-    g.setColour (cream);
-    g.setFont (monoFont (9.5f, 0.14f, true));
-    g.drawText ("RESET", box, juce::Justification::centred, !inHeader);
+    setInk (g, cream);
+    setInkFont (g, monoFont (9.5f, 0.14f, true));
+    drawText (g, "RESET", box, juce::Justification::centred, !inHeader);
 }
 
 void DynamicsMeter::paintLoudnessBlock (juce::Graphics& g, juce::Rectangle<int>& area, bool roomy)
@@ -139,14 +173,19 @@ void DynamicsMeter::paintLoudnessBlock (juce::Graphics& g, juce::Rectangle<int>&
     const auto box = block.box;
     const int y = box.getY();
     const int hb = box.getHeight();
-    strokeSketchOutline (g, box, 702, faintCream);
-
     const int c = cw / 3;
-    g.setColour (faintCream);
-    if (hb > 0)
+    const int half = hb / 2;
+    if (paintingStill)
     {
-        g.fillRect (cx + c, y, 1, hb);
-        g.fillRect (cx + 2 * c, y, 1, hb);
+        strokeSketchOutline (g, outlines, box, 702, faintCream);
+        setInk (g, faintCream);
+        if (hb > 0)
+        {
+            g.fillRect (cx + c, y, 1, hb);
+            g.fillRect (cx + 2 * c, y, 1, hb);
+        }
+        if (roomy)
+            g.fillRect (cx, y + half, cw, 1);
     }
 
     const auto truePeakText = dynamics::formatLufs (truePeakDbtp);
@@ -160,17 +199,14 @@ void DynamicsMeter::paintLoudnessBlock (juce::Graphics& g, juce::Rectangle<int>&
         return;
     }
 
-    const int half = hb / 2;
-    g.setColour (faintCream);
-    g.fillRect (cx, y + half, cw, 1);
-
     paintLoudnessCell (g, { cx, y, c, half }, "MOM LUFS", dynamics::formatLufs (momentaryLufs), cream);
     paintLoudnessCell (g, { cx + c, y, c, half }, "SHORT LUFS", dynamics::formatLufs (shortTermLufs), gold);
     paintLoudnessCell (
         g, { cx + 2 * c, y, c, half }, "INT LUFS", dynamics::formatLufs (integratedLufs), cream);
     paintLoudnessCell (g, { cx, y + half, c, half }, "LRA LU", dynamics::loudnessRangeText (lraLu), mute);
     paintLoudnessCell (g, { cx + c, y + half, c, half }, "TRUE PK DBTP", truePeakText, truePeakColour);
-    paintResetBox (g, block.resetBox, false);
+    if (paintingStill)
+        paintResetBox (g, block.resetBox, false);
 }
 
 void DynamicsMeter::paintHudLoudness (
@@ -181,22 +217,29 @@ void DynamicsMeter::paintHudLoudness (
     auto left = top.removeFromLeft (std::min (cw, std::max (120, cw / 2)));
     auto right = top;
 
-    g.setColour (mute);
-    g.setFont (monoFont (9.5f, 0.16f, false));
-    g.drawText ("SHORT LUFS", dynamics::takeTop (left, 13), juce::Justification::centredLeft, true);
-    g.setColour (gold);
-    g.setFont (displayFont (roomy ? 40.0f : 28.0f, 0.0f));
-    g.drawText (dynamics::formatLufs (shortTermLufs), left, juce::Justification::centredLeft, true);
+    const auto labelBox = dynamics::takeTop (left, 13);
+    if (paintingStill)
+    {
+        setInk (g, mute);
+        setInkFont (g, monoFont (9.5f, 0.16f, false));
+        drawText (g, "SHORT LUFS", labelBox, juce::Justification::centredLeft, true);
+    }
+    else
+    {
+        setInk (g, gold);
+        setInkFont (g, displayFont (roomy ? 40.0f : 28.0f, 0.0f));
+        drawText (g, dynamics::formatLufs (shortTermLufs), left, juce::Justification::centredLeft, true);
+    }
 
     const int rowHeight = roomy ? 13 : 10;
-    g.setFont (monoFont (roomy ? 10.5f : 9.5f, 0.0f, false));
+    setInkFont (g, monoFont (roomy ? 10.5f : 9.5f, 0.0f, false));
     paintValueRow (g, right, rowHeight, "MOM LUFS", dynamics::formatLufs (momentaryLufs), cream);
     paintValueRow (g, right, rowHeight, "INT LUFS", dynamics::formatLufs (integratedLufs), cream);
     paintValueRow (g, right, rowHeight, "LRA LU", dynamics::loudnessRangeText (lraLu), mute);
     paintValueRow (g, right, rowHeight, "TRUE PK", dynamics::formatLufs (truePeakDbtp) + " DBTP",
         dynamics::truePeakColour (truePeakDbtp));
 
-    if (roomy)
+    if (roomy && paintingStill)
         paintResetBox (g, block.resetBox, false);
 }
 
@@ -206,37 +249,49 @@ void DynamicsMeter::paintLoudnessCell (juce::Graphics& g, juce::Rectangle<int> c
     juce::Rectangle<int> inner (cell.getX() + 6, cell.getY() + 2, std::max (0, cell.getWidth() - 12),
         std::max (0, cell.getHeight() - 4));
 
-    g.setColour (mute);
-    g.setFont (monoFont (9.0f, 0.12f, false));
-    g.drawText (label, dynamics::takeTop (inner, 12), juce::Justification::topLeft, true);
+    const auto labelBox = dynamics::takeTop (inner, 12);
+    if (paintingStill)
+    {
+        setInk (g, mute);
+        setInkFont (g, monoFont (9.0f, 0.12f, false));
+        drawText (g, label, labelBox, juce::Justification::topLeft, true);
+        return;
+    }
 
     const auto size = std::clamp (static_cast<float> (inner.getHeight()), 11.0f, 16.0f);
-    g.setColour (colour);
-    g.setFont (monoFont (size, 0.0f, true));
-    g.drawText (value, inner, juce::Justification::centredLeft, true);
+    setInk (g, colour);
+    setInkFont (g, monoFont (size, 0.0f, true));
+    drawText (g, value, inner, juce::Justification::centredLeft, true);
 }
 
 void DynamicsMeter::paintValueRow (juce::Graphics& g, juce::Rectangle<int>& area, int rowHeight,
     const juce::String& label, const juce::String& value, juce::Colour colour)
 {
     auto row = dynamics::takeTop (area, rowHeight);
-    g.setColour (mute);
-    g.drawText (
-        label, row.removeFromLeft (std::min (92, row.getWidth())), juce::Justification::centredLeft, true);
-    g.setColour (colour);
-    g.drawText (value, row, juce::Justification::centredLeft, true);
+    const auto labelBox = row.removeFromLeft (std::min (92, row.getWidth()));
+    if (paintingStill)
+    {
+        setInk (g, mute);
+        drawText (g, label, labelBox, juce::Justification::centredLeft, true);
+        return;
+    }
+    setInk (g, colour);
+    drawText (g, value, row, juce::Justification::centredLeft, true);
 }
 
 void DynamicsMeter::paintHeadroomAdvice (juce::Graphics& g, juce::Rectangle<int> row)
 {
-    strokeSketchOutline (g, row, 704, faintCream);
-
     const int x = row.getX(), y = row.getY(), w = row.getWidth(), h = row.getHeight();
     const int labelWidth = std::min (58, std::max (0, w - 16));
-    g.setColour (mute);
-    g.setFont (monoFont (9.0f, 0.12f, false));
-    g.drawText (
-        "MIX BUS", juce::Rectangle<int> (x + 8, y, labelWidth, h), juce::Justification::centredLeft, true);
+    if (paintingStill)
+    {
+        strokeSketchOutline (g, outlines, row, 704, faintCream);
+        setInk (g, mute);
+        setInkFont (g, monoFont (9.0f, 0.12f, false));
+        drawText (g, "MIX BUS", juce::Rectangle<int> (x + 8, y, labelWidth, h),
+            juce::Justification::centredLeft, true);
+        return;
+    }
 
     const int x1 = x + 8 + labelWidth;
     const int w1 = std::max (0, w - 16) - labelWidth;
@@ -244,26 +299,35 @@ void DynamicsMeter::paintHeadroomAdvice (juce::Graphics& g, juce::Rectangle<int>
     const auto headline = dynamics::headroomHeadline (truePeakDbtp);
 
     const auto headlineFont = monoFont (10.0f, 0.04f, true);
-    const int hw = std::min (
-        static_cast<int> (std::ceil (juce::GlyphArrangement::getStringWidth (headlineFont, headline))) + 14,
-        w1);
-    g.setColour (advice.colour);
-    g.setFont (headlineFont);
-    g.drawText (headline, juce::Rectangle<int> (x1, y, hw, h), juce::Justification::centredLeft, false);
+    if (headline != headlineText || headlineFont != headlineTextFont)
+    {
+        headlineText = headline;
+        headlineTextFont = headlineFont;
+        headlineWidth
+            = static_cast<int> (std::ceil (juce::GlyphArrangement::getStringWidth (headlineFont, headline)));
+    }
+    const int hw = std::min (headlineWidth + 14, w1);
+    setInk (g, advice.colour);
+    setInkFont (g, headlineFont);
+    drawText (g, headline, juce::Rectangle<int> (x1, y, hw, h), juce::Justification::centredLeft, false);
 
-    g.setColour (mute);
-    g.setFont (italicFont (13.5f));
-    g.drawFittedText (advice.sentence, juce::Rectangle<int> (x1 + hw, y, w1 - hw, h),
-        juce::Justification::centredLeft, 1, 0.85f);
+    setInk (g, mute);
+    setInkFont (g, italicFont (13.5f));
+    texts.draw (g, advice.sentence, inkFont, inkColour, juce::Rectangle<int> (x1 + hw, y, w1 - hw, h),
+        juce::Justification::centredLeft, TextStampCache::Mode::fitted, 0.85f);
 }
 
 void DynamicsMeter::paintBar (
     juce::Graphics& g, juce::Rectangle<int> area, int channel, const char* label, bool right)
 {
     const int x = area.getX(), w = area.getWidth();
-    g.setColour (cream);
-    g.setFont (monoFont (10.5f, 0.1f, true));
-    g.drawText (label, dynamics::takeTop (area, 16), juce::Justification::centred, false);
+    const auto labelBox = dynamics::takeTop (area, 16);
+    if (paintingStill)
+    {
+        setInk (g, cream);
+        setInkFont (g, monoFont (10.5f, 0.1f, true));
+        drawText (g, label, labelBox, juce::Justification::centred, false);
+    }
     dynamics::takeTop (area, 2);
 
     const int rest = area.getHeight();
@@ -276,30 +340,34 @@ void DynamicsMeter::paintBar (
     const auto fx = static_cast<float> (x), fw = static_cast<float> (w);
     const auto ft = static_cast<float> (t), fb = static_cast<float> (b), fbh = static_cast<float> (bh);
 
-    g.setColour (hudMode ? windowBackground : plotBackground);
-    g.fillRect (x, t, w, bh);
+    if (paintingStill)
+    {
+        setInk (g, hudMode ? windowBackground : plotBackground);
+        g.fillRect (x, t, w, bh);
 
-    strokeSketchOutline (g, { x, t, w, bh }, 705, faintCream);
+        strokeSketchOutline (g, outlines, { x, t, w, bh }, 705, faintCream);
 
-    g.setColour (juce::Colour (0x12f7f3eb));
-    g.fillRect (juce::Rectangle<float> (fx, fb - 0.625f * fbh, fw, 0.625f * fbh));
-    g.setColour (juce::Colour (0x12e9b94d));
-    g.fillRect (juce::Rectangle<float> (fx, fb - 0.875f * fbh, fw, 0.25f * fbh));
-    g.setColour (juce::Colour (0x12f5793a));
-    g.fillRect (juce::Rectangle<float> (fx, ft, fw, 0.125f * fbh));
+        setInk (g, juce::Colour (0x12f7f3eb));
+        g.fillRect (juce::Rectangle<float> (fx, fb - 0.625f * fbh, fw, 0.625f * fbh));
+        setInk (g, juce::Colour (0x12e9b94d));
+        g.fillRect (juce::Rectangle<float> (fx, fb - 0.875f * fbh, fw, 0.25f * fbh));
+        setInk (g, juce::Colour (0x12f5793a));
+        g.fillRect (juce::Rectangle<float> (fx, ft, fw, 0.125f * fbh));
+        return;
+    }
 
     const auto& state = ballistics[index (channel)];
     const auto f = dynamics::dbToBarFraction (state.rmsDb) * fbh;
     if (f > 1.0f)
     {
-        g.setColour (dynamics::levelColour (state.rmsDb));
+        setInk (g, dynamics::levelColour (state.rmsDb));
         g.fillRect (juce::Rectangle<float> (fx + 2.0f, fb - f, fw - 4.0f, f));
     }
 
     const auto q = dynamics::dbToBarFraction (state.peakDb) * fbh;
     if (q > 1.0f)
     {
-        g.setColour (gold);
+        setInk (g, gold);
         g.fillRect (juce::Rectangle<float> (fx + 1.0f, fb - q - 1.0f, fw - 2.0f, 2.0f));
     }
 
@@ -322,28 +390,34 @@ void DynamicsMeter::paintBar (
         rmsBox = line;
     }
 
-    g.setFont (monoFont (9.5f, 0.0f, false));
-    g.setColour (dynamics::levelColour (heldPeak));
-    g.drawText ("PK " + dynamics::formatBarDb (heldPeak), peakBox, juce::Justification::centred, true);
-    g.setColour (mute);
-    g.drawText ("RMS " + dynamics::formatBarDb (heldRms), rmsBox, juce::Justification::centred, true);
+    setInkFont (g, monoFont (9.5f, 0.0f, false));
+    setInk (g, dynamics::levelColour (heldPeak));
+    drawText (g, "PK " + dynamics::formatBarDb (heldPeak), peakBox, juce::Justification::centred, true);
+    setInk (g, mute);
+    drawText (g, "RMS " + dynamics::formatBarDb (heldRms), rmsBox, juce::Justification::centred, true);
 }
 
 void DynamicsMeter::paintZoneLabels (juce::Graphics& g, int x, int w, int t, int bh)
 {
     const auto font = monoFont (8.5f, 0.1f, true);
     const auto chips = dynamics::zoneChips (x, w, t, bh,
-        [&font] (const char* text) { return juce::GlyphArrangement::getStringWidth (font, text); });
+        [this, &font] (const char* text)
+        {
+            const auto found = chipTextWidths.find (text);
+            if (found != chipTextWidths.end())
+                return found->second;
+            return chipTextWidths[text] = juce::GlyphArrangement::getStringWidth (font, text);
+        });
 
-    g.setFont (font);
+    setInkFont (g, font);
     for (const auto& chip : chips)
     {
         if (chip.box.isEmpty())
             continue;
-        g.setColour (juce::Colour (0xd10f070e));
+        setInk (g, juce::Colour (0xd10f070e));
         g.fillRoundedRectangle (chip.box.toFloat(), 2.0f);
-        g.setColour (chip.colour.withAlpha (static_cast<juce::uint8> (0xf2)));
-        g.drawText (chip.text, chip.box, juce::Justification::centred, false);
+        setInk (g, chip.colour.withAlpha (static_cast<juce::uint8> (0xf2)));
+        drawText (g, chip.text, chip.box, juce::Justification::centred, false);
     }
 }
 
@@ -354,7 +428,7 @@ void DynamicsMeter::paintScale (juce::Graphics& g, const dynamics::Layout& layou
         return;
 
     const int span = layout.rightBar.getRight() - layout.leftBar.getX();
-    g.setFont (monoFont (9.0f, 0.0f, false));
+    setInkFont (g, monoFont (9.0f, 0.0f, false));
     for (const int mark : { 0, -6, -12, -18, -24, -36, -48 })
     {
         if (!dynamics::scaleMarkShown (mark, bh))
@@ -363,11 +437,11 @@ void DynamicsMeter::paintScale (juce::Graphics& g, const dynamics::Layout& layou
         const int y = dynamics::scaleMarkY (mark, layout.barTop, bh);
         if (span > 0)
         {
-            g.setColour (juce::Colour (0x4c8a7a86));
+            setInk (g, juce::Colour (0x4c8a7a86));
             g.fillRect (layout.leftBar.getX(), y, span, 1);
         }
-        g.setColour (juce::Colour (0xd9b0a3ad));
-        g.drawText (juce::String (mark),
+        setInk (g, juce::Colour (0xd9b0a3ad));
+        drawText (g, juce::String (mark),
             juce::Rectangle<int> (layout.leftBar.getRight(), y - 6, layout.scaleWidth, 12),
             juce::Justification::centred, true);
     }

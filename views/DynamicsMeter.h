@@ -1,11 +1,13 @@
 #pragma once
 
 #include "views/DynamicsMeterMaths.h"
+#include "views/PaintCaches.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
+#include <map>
 
 /** The dynamics panel of the single-channel page: left and right level bars over -48..0 dB with
     coloured zones, a falling peak tick, a smoothed RMS body, held PK and RMS readouts and a dB
@@ -65,6 +67,11 @@ public:
 private:
     static size_t index (int channel) noexcept { return channel == 1 ? 1u : 0u; }
 
+    void paintLayer (juce::Graphics& g, const dynamics::Layout& layout, bool still);
+    void setInk (juce::Graphics& g, juce::Colour colour);
+    void setInkFont (juce::Graphics& g, const juce::Font& font);
+    void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
+        juce::Justification justification, bool ellipsis);
     void paintLoudnessBlock (juce::Graphics& g, juce::Rectangle<int>& area, bool roomy);
     void paintHudLoudness (juce::Graphics& g, const dynamics::LoudnessBlockLayout& block, bool roomy);
     void paintLoudnessCell (juce::Graphics& g, juce::Rectangle<int> cell, const juce::String& label,
@@ -92,6 +99,17 @@ private:
     std::array<float, 2> heldRmsDb { dynamics::floorDb, dynamics::floorDb };
     juce::Rectangle<int> resetBounds;
     int readoutHeight = 32;
+
+    // Paint caches: they change what is drawn by no pixel beyond rounding.
+    bool paintingStill = false; ///< the steps are painting what depends only on size and mode
+    SketchOutlineCache outlines;
+    TextStampCache texts;
+    juce::Colour inkColour; ///< colour and font of the next text, as set on g
+    juce::Font inkFont { juce::FontOptions {} };
+    juce::String headlineText;
+    juce::Font headlineTextFont { juce::FontOptions {} };
+    int headlineWidth = 0;
+    std::map<juce::String, float> chipTextWidths;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicsMeter)
 };

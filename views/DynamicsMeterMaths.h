@@ -271,7 +271,8 @@ inline Layout layoutFor (int componentWidth, int componentHeight, bool hudMode)
     const auto& b = layout.bars;
     layout.readoutHeight = b.getHeight() >= 94 ? 32 : 16;
 
-    const int bw = std::min (b.getWidth(), (b.getWidth() - 32) / 2);
+    // Below 32 px there is no room for bars beside the scale: they get no width rather than less.
+    const int bw = std::max (0, std::min (b.getWidth(), (b.getWidth() - 32) / 2));
     layout.scaleWidth = std::min (32, b.getWidth() - bw);
     layout.leftBar = { b.getX(), b.getY(), bw, b.getHeight() };
     layout.rightBar = { b.getX() + bw + layout.scaleWidth, b.getY(), b.getWidth() - bw - layout.scaleWidth,

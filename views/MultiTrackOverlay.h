@@ -119,10 +119,17 @@ private:
     void paintTrackCurve (
         juce::Graphics& g, const OverlayTrack& track, float left, float right, float top, float bottom);
     void paintHoverReadout (juce::Graphics& g, float left, float top, float right, float bottom);
-    void paintClashColumns (juce::Graphics& g, const ClashBands& flags, float left, float right, float top,
-        float bottom, juce::RectangleList<int>& hatchArea);
+    void paintClashColumns (juce::Graphics& g, const ClashBands& bands, float left, float right, float top,
+        float bottom, juce::RectangleList<int>& hatchArea, const juce::RectangleList<int>* columnClip);
     void paintClashLegend (juce::Graphics& g, int x, int y);
-    const juce::Image& hatchTile();
+    struct HatchTiles
+    {
+        juce::Image inner;     // 9 x 9: the lines away from their ends
+        juce::Image topRow;    // 9 x 1: the plot's top row, where every line ends
+        juce::Image bottomRow; // 9 x 1: the plot's bottom row, where every line starts
+    };
+    const HatchTiles& getHatchTiles();
+    const juce::Image& getClashLayer (int width, int height);
 
     std::vector<OverlayTrack> tracks;
     std::uint64_t relayCount = 0;
@@ -138,7 +145,8 @@ private:
     float floorDb = -60.0f;
     juce::Point<int> hoverPos { -1, -1 };
 
-    juce::Image hatchTileImage; // one period of the hatching, drawn on first use
+    HatchTiles hatchTiles;  // one period of the hatching, drawn on first use
+    juce::Image clashLayer; // column tint and hatching for the last plot size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiTrackOverlay)
 };

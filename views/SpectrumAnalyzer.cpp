@@ -6,6 +6,7 @@
 #include "views/SpectrumDisplayMaths.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -38,9 +39,30 @@ juce::Font scaleFont()
     return monoFont (9.0f, 0.0f, false);
 }
 
+// Width of a text in whole pixels (rounded up). Shaping a text costs several times more than
+// drawing it, and the header and scale show the same few texts paint after paint, so each width
+// is measured once. [message thread]
 int textWidth (const juce::Font& font, const juce::String& text)
 {
-    return juce::GlyphArrangement::getStringWidthInt (font, text);
+    struct Measured
+    {
+        juce::Font font;
+        juce::String text;
+        int width;
+    };
+    static std::vector<Measured> measured;
+
+    for (const auto& m : measured)
+        if (m.text == text && m.font == font)
+            return m.width;
+
+    // Tilts and calibrations are few in practice; the bound only keeps odd values from piling up.
+    if (measured.size() >= 256)
+        measured.clear();
+
+    const int width = juce::GlyphArrangement::getStringWidthInt (font, text);
+    measured.push_back ({ font, text, width });
+    return width;
 }
 
 // Clamp in which NaN takes the lower bound.
@@ -111,8 +133,6 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     int left = 10, headerTop = 4, cw = w - 20, ch = h - 8;
     if (!hudMode)
     {
-        drawSketchPanel (
-            g, juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
         left = 16;
         headerTop = 10;
         cw = std::max (0, w - 8) - 24;
@@ -125,11 +145,12 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     plotArea = { left, headerTop + headerH, pw, std::max (0, c - headerH - 16) };
     const juce::Rectangle<int> header (left, headerTop, pw, headerH);
 
+    // In HUD mode the plot sits on the window's own colour instead of the darker plot colour.
     if (!hudMode)
-    {
-        g.setColour (plotBackground);
-        g.fillRect (plotArea);
-    }
+        drawSketchPanel (
+            g, juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
+    g.setColour (hudMode ? HouseColours::window : plotBackground);
+    g.fillRect (plotArea);
 
     if (plotArea.getHeight() < 10 || numBins < 2)
     {
@@ -192,6 +213,7 @@ void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plo
         {
             const juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (shape);
+            g.setOpacity (1.0f); // images are drawn with the opacity of the last colour
             g.drawImageAt (image, ix, iy);
         };
         drawThrough (outline, fillGradientImage);

@@ -56,31 +56,38 @@ void StereoFieldView::resized() { }
 
 void StereoFieldView::paint (juce::Graphics& g)
 {
+    const auto layout = stereofield::layoutFor (getWidth(), getHeight(), hudMode);
+    texts.beginPaint();
+
     if (!hudMode)
-        drawSketchPanel (g,
+        drawCachedSketchPanel (outlines, g,
             juce::Rectangle<int> (4, 4, std::max (0, getWidth() - 8), std::max (0, getHeight() - 8))
                 .toFloat(),
             318);
-
-    const auto layout = stereofield::layoutFor (getWidth(), getHeight(), hudMode);
-    drawPanelHeader (g, layout.header, "STEREO FIELD", "how wide, and will it hold up in mono");
+    texts.drawPainted (g, "stereo header", layout.header,
+        [] (juce::Graphics& hg, juce::Rectangle<int> box)
+        { drawPanelHeader (hg, box, "STEREO FIELD", "how wide, and will it hold up in mono"); });
 
     paintCorrelationMeter (g, layout.meter);
 
-    g.setColour (juce::Colour (0xd9b0a3ad));
-    g.setFont (monoFont (9.5f, 0.08f, false));
-    g.drawText (
-        stereofield::averagesText (averages, active), layout.averages, juce::Justification::centred, true);
+    texts.draw (g, stereofield::averagesText (averages, active), monoFont (9.5f, 0.08f, false),
+        juce::Colour (0xd9b0a3ad), layout.averages, juce::Justification::centred,
+        TextStampCache::Mode::ellipsis);
 
     paintWidthBalance (g, layout.widthBalance, layout.verdict);
     paintGoniometer (g, layout.goniometer);
 }
 
+juce::Rectangle<float> StereoFieldView::meterTrack (juce::Rectangle<int> area)
+{
+    return { static_cast<float> (area.getX() + 2), static_cast<float> (area.getY() + 15),
+        static_cast<float> (std::max (0, area.getWidth() - 4)),
+        static_cast<float> (std::min (9, std::max (0, area.getHeight() - 15))) };
+}
+
 void StereoFieldView::paintCorrelationMeter (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    const juce::Rectangle<float> track (static_cast<float> (area.getX() + 2),
-        static_cast<float> (area.getY() + 15), static_cast<float> (std::max (0, area.getWidth() - 4)),
-        static_cast<float> (std::min (9, std::max (0, area.getHeight() - 15))));
+    const auto track = meterTrack (area);
     g.setColour (plotBackground);
     g.fillRect (track);
 
@@ -98,16 +105,12 @@ void StereoFieldView::paintCorrelationMeter (juce::Graphics& g, juce::Rectangle<
     g.setColour (cream);
     g.fillRect (juce::Rectangle<float> (c - 0.5f, track.getY() - 2.0f, 1.0f, track.getHeight() + 4.0f));
 
-    g.setColour (mute);
-    g.setFont (monoFont (9.5f, 0.14f, false));
-    g.drawText (
-        "CORR", juce::Rectangle<int> (area.getX(), area.getY(), 60, 13), juce::Justification::topLeft, false);
-
-    g.setColour (colour);
-    g.setFont (monoFont (10.5f, 0.0f, true));
-    g.drawText (stereofield::correlationText (correlation, active),
+    texts.draw (g, "CORR", monoFont (9.5f, 0.14f, false), mute,
+        juce::Rectangle<int> (area.getX(), area.getY(), 60, 13), juce::Justification::topLeft,
+        TextStampCache::Mode::clipped);
+    texts.draw (g, stereofield::correlationText (correlation, active), monoFont (10.5f, 0.0f, true), colour,
         juce::Rectangle<int> (area.getRight() - 60, area.getY(), 60, 13), juce::Justification::topRight,
-        false);
+        TextStampCache::Mode::clipped);
 }
 
 void StereoFieldView::paintWidthBalance (
@@ -129,17 +132,16 @@ void StereoFieldView::paintWidthBalance (
         verdictBox = row;
     }
 
-    g.setColour (mute);
-    g.setFont (monoFont (10.5f, 0.06f, false));
-    g.drawText (stereofield::widthText (width, active), widthBox, juce::Justification::centredLeft, true);
-    g.drawText ("BAL " + stereofield::balanceText (balance, active), balanceBox,
-        juce::Justification::centredLeft, true);
+    const auto font = monoFont (10.5f, 0.06f, false);
+    texts.draw (g, stereofield::widthText (width, active), font, mute, widthBox,
+        juce::Justification::centredLeft, TextStampCache::Mode::ellipsis);
+    texts.draw (g, "BAL " + stereofield::balanceText (balance, active), font, mute, balanceBox,
+        juce::Justification::centredLeft, TextStampCache::Mode::ellipsis);
 
     const auto verdict = stereofield::verdictFor (averages, correlation, width, active);
-    g.setColour (verdict.colour);
-    g.setFont (monoFont (10.5f, 0.06f, true));
-    g.drawFittedText (verdict.text, verdictBox,
-        ownVerdictRow ? juce::Justification::centredLeft : juce::Justification::centredRight, 1, 0.8f);
+    texts.draw (g, verdict.text, monoFont (10.5f, 0.06f, true), verdict.colour, verdictBox,
+        ownVerdictRow ? juce::Justification::centredLeft : juce::Justification::centredRight,
+        TextStampCache::Mode::fitted, 0.8f);
 }
 
 void StereoFieldView::paintGoniometer (juce::Graphics& g, juce::Rectangle<int> area)
@@ -180,28 +182,50 @@ void StereoFieldView::paintGoniometer (juce::Graphics& g, juce::Rectangle<int> a
     if (g.getClipBounds().intersects (square))
         g.drawImageAt (traceImage, square.getX(), square.getY());
 
+    paintGoniometerOverlay (g, square);
+}
+
+void StereoFieldView::paintGoniometerOverlay (juce::Graphics& g, juce::Rectangle<int> square)
+{
+    const int side = square.getWidth();
     const auto cx = static_cast<float> (square.getX()) + 0.5f * static_cast<float> (side);
     const auto cy = static_cast<float> (square.getY()) + 0.5f * static_cast<float> (side);
     const auto r = 0.5f * static_cast<float> (side) - 4.0f;
+    const auto d = 0.7071f * r;
 
-    const juce::Colour guide (0x4cb0a3ad);
-    g.setColour (guide);
-    g.drawEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r, 1.0f);
+    // The circle and diagonals depend only on the square: stroked once, filled on every paint.
+    if (square != guideSquare)
+    {
+        guideSquare = square;
+        juce::Path circle;
+        circle.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+        guideCircle.clear();
+        juce::PathStrokeType (1.0f).createStrokedPath (guideCircle, circle);
+        // Each diagonal on its own, as drawLine fills it: where they cross, both blend.
+        for (auto& diagonal : guideDiagonals)
+            diagonal.clear();
+        guideDiagonals[0].addLineSegment ({ cx - d, cy - d, cx + d, cy + d }, 1.0f);
+        guideDiagonals[1].addLineSegment ({ cx + d, cy - d, cx - d, cy + d }, 1.0f);
+    }
+
+    g.setColour (juce::Colour (0x4cb0a3ad));
+    g.fillPath (guideCircle);
     if (r > 0.0f)
     {
         g.fillRect (juce::Rectangle<float> (cx, cy - r, 1.0f, 2.0f * r));
         g.fillRect (juce::Rectangle<float> (cx - r, cy, 2.0f * r, 1.0f));
     }
 
-    const auto d = 0.7071f * r;
     g.setColour (juce::Colour (0x298a7a86));
-    g.drawLine (cx - d, cy - d, cx + d, cy + d, 1.0f);
-    g.drawLine (cx + d, cy - d, cx - d, cy + d, 1.0f);
+    for (const auto& diagonal : guideDiagonals)
+        g.fillPath (diagonal);
 
-    g.setColour (mute);
-    g.setFont (monoFont (9.0f, 0.0f, true));
-    const auto label = [&g] (const char* text, int x, int y)
-    { g.drawText (text, juce::Rectangle<int> (x, y, 14, 13), juce::Justification::centred, false); };
+    const auto font = monoFont (9.0f, 0.0f, true);
+    const auto label = [&] (const char* text, int x, int y)
+    {
+        texts.draw (g, text, font, mute, juce::Rectangle<int> (x, y, 14, 13), juce::Justification::centred,
+            TextStampCache::Mode::clipped);
+    };
     label ("L", static_cast<int> (cx - d) - 14, static_cast<int> (cy - d) - 13);
     label ("R", static_cast<int> (cx + d), static_cast<int> (cy - d) - 13);
     label ("M", static_cast<int> (cx) - 7, static_cast<int> (cy - r) - 1);

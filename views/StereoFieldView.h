@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/PaintCaches.h"
 #include "views/StereoFieldMaths.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,6 +52,8 @@ private:
     void paintCorrelationMeter (juce::Graphics& g, juce::Rectangle<int> area);
     void paintWidthBalance (juce::Graphics& g, juce::Rectangle<int> row, juce::Rectangle<int> verdictRow);
     void paintGoniometer (juce::Graphics& g, juce::Rectangle<int> area);
+    void paintGoniometerOverlay (juce::Graphics& g, juce::Rectangle<int> square);
+    static juce::Rectangle<float> meterTrack (juce::Rectangle<int> meterArea);
 
     float width = 0.0f;
     float balance = 0.0f;
@@ -62,6 +65,13 @@ private:
     std::array<float, maxPoints> traceRight {};
     int numPoints = 0;
     juce::Image traceImage;
+
+    // Paint caches: they change what is drawn by no pixel beyond rounding.
+    SketchOutlineCache outlines;              ///< the panel's outline
+    juce::Rectangle<int> guideSquare;         ///< the square the guide paths were made for
+    juce::Path guideCircle;                   ///< the circle, stroked
+    std::array<juce::Path, 2> guideDiagonals; ///< the two diagonals as 1 px line segments
+    TextStampCache texts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoFieldView)
 };

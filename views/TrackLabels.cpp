@@ -100,8 +100,8 @@ void MultiTrackOverlay::paintChips (juce::Graphics& g, juce::Rectangle<int> area
     for (size_t i = 0; i < count; ++i)
     {
         const auto& track = tracks[i];
-        const auto [cx, cy, cw, ch] = std::tuple (chips[i].bounds.getX(), chips[i].bounds.getY(),
-            chips[i].bounds.getWidth(), chips[i].bounds.getHeight());
+        const auto& chip = chips[i].bounds;
+        const int cx = chip.getX(), cy = chip.getY(), cw = chip.getWidth(), ch = chip.getHeight();
 
         hitAreas.push_back ({ chips[i].bounds, (std::uint64_t) i });
 

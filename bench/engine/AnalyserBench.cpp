@@ -252,7 +252,8 @@ int main (int argc, char** argv)
         // libfftw3f can be loaded, else the framework's FFT.
         const DravenelAudioProcessor probe;
         benchmark::AddCustomContext ("fft_engine",
-            probe.spectrumTransform.runsFftwRealTransform() ? "FFTW real transform (libfftw3f)" : "JUCE built-in");
+            probe.spectrumTransform.runsFftwRealTransform() ? "FFTW real transform (libfftw3f)"
+                                                            : "JUCE built-in");
     }
     benchmark::AddCustomContext ("true_peak_upsampler", "TruePeakOversampler");
     benchmark::Initialize (&argc, argv);

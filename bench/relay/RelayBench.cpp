@@ -1,8 +1,8 @@
 // The Relay's audio callback at 48 kHz stereo: nanoseconds per sample frame and how many times
 // faster than real time it runs; then 64 Relays (eight full groups) and one analyser processing
 // side by side in one process, with the CPU time each Relay takes.
-#include "engine/PluginProcessor.h"
 #include "dsp/SpectrumFrame.h"
+#include "engine/PluginProcessor.h"
 #include "relay/RelayProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -34,8 +34,8 @@ juce::AudioBuffer<float> makeNoise (int numSamples, unsigned seed)
 
 void setFrameCounters (benchmark::State& state, double frames)
 {
-    state.counters["ns_per_frame"] = benchmark::Counter (
-        frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"]
+        = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x_realtime"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
 }
 
@@ -93,8 +93,9 @@ void transformAlone (benchmark::State& state)
         }
         benchmark::DoNotOptimize (work.data());
     }
-    const char* labels[] = { frame.runsFftwRealTransform() ? "spectrum frame, FFTW real" : "spectrum frame, fallback",
-        "framework out-of-place complex", "framework in-place real" };
+    const char* labels[]
+        = { frame.runsFftwRealTransform() ? "spectrum frame, FFTW real" : "spectrum frame, fallback",
+              "framework out-of-place complex", "framework in-place real" };
     state.SetLabel (labels[variant]);
     setFrameCounters (state, (double) state.iterations() * DravenelRelayProcessor::spectrumHop);
 }

@@ -67,6 +67,10 @@ TEST (HubOwnershipAcrossProcesses, StoppedOwnerIsTakenOverAfterItsHeartbeatAges)
     second.syncHub();
     EXPECT_TRUE (second.hubOwner.load());
     EXPECT_EQ (block->header.ownerId.load(), second.instanceId);
+
+    // Killed after the second closed the hub, the first would be its last holder and leave the
+    // block behind: end it first.
+    first.kill();
 }
 
 TEST (HubOwnershipAcrossProcesses, KilledOwnerLeavesStaleOwnershipThatIsTakenOver)

@@ -22,7 +22,7 @@ Results resultsOf (DravenelAudioProcessor& p)
     r.values = { p.stereoWidth, p.stereoBalance, p.stereoCorrelation, p.peakLeft, p.peakRight, p.rmsLeft,
         p.rmsRight, p.momentaryLufs, p.shortTermLufs, p.integratedLufs, p.loudnessRangeLu, p.truePeakDbtp,
         (float) p.rmsMeanSquareLeft, (float) p.stereoSums.productSum, (float) p.currentBlockEnergy,
-        (float) p.currentBlockSamples, (float) p.samplesSinceHop };
+        (float) p.currentBlockSamples, (float) p.spectrumRing.samplesSinceHop };
     r.spectrum.assign (p.smoothedSpectrum.begin(), p.smoothedSpectrum.end());
     r.goniometerLeft.resize (1024);
     r.goniometerRight.resize (1024);

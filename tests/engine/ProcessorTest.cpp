@@ -340,10 +340,16 @@ TEST_F (PreparedProcessor, MonoInputIsMeasured)
     EXPECT_EQ (processor.silentSamples, 0);
 }
 
-TEST (AnalyserEditor, HasAnEditor)
+// A host asks hasEditor before createEditor: both must agree, and the window must be this
+// processor's and have a size a host can open.
+TEST (AnalyserEditor, IsThisProcessorsEditorWithASize)
 {
     DravenelAudioProcessor processor;
+    ASSERT_TRUE (processor.hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    EXPECT_NE (editor, nullptr);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (&editor->processor, &processor);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
 }
 } // namespace

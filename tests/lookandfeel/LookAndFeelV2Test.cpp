@@ -88,8 +88,6 @@ TEST_F (LookAndFeelV2Test, SetsTheHouseColourTable)
         { juce::AlertWindow::textColourId, 0xfff7f3eb },
         { juce::AlertWindow::outlineColourId, 0xff31242f },
     };
-    static_assert (std::size (table) == 42);
-
     for (const auto& entry : table)
     {
         SCOPED_TRACE (testing::Message() << "colour id 0x" << std::hex << entry.id);

@@ -72,7 +72,32 @@ TEST (Clock, SleepLastsAtLeastItsTimeOnEveryClock)
     platform::yieldThread();
 }
 
-TEST (Clock, ProcessIdIsOurs)
+// Instance ids mix in the process id, so a process started from this one must see its own id, not
+// one remembered from its parent.
+TEST (Clock, AChildProcessSeesItsOwnId)
 {
-    EXPECT_EQ (platform::currentProcessId(), std::uint32_t (::getpid()));
+    const auto parentId = platform::currentProcessId();
+    int pipeEnds[2];
+    ASSERT_EQ (::pipe (pipeEnds), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        const auto id = platform::currentProcessId();
+        const bool written = ::write (pipeEnds[1], &id, sizeof (id)) == (ssize_t) sizeof (id);
+        ::_exit (written ? 0 : 1);
+    }
+
+    std::uint32_t childId = 0;
+    const auto got = ::read (pipeEnds[0], &childId, sizeof (childId));
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    ::close (pipeEnds[0]);
+    ::close (pipeEnds[1]);
+
+    ASSERT_EQ (got, (ssize_t) sizeof (childId));
+    EXPECT_EQ (childId, std::uint32_t (child));
+    EXPECT_NE (childId, parentId);
+    EXPECT_EQ (platform::currentProcessId(), parentId);
 }

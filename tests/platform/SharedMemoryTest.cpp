@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -249,10 +250,10 @@ TEST_P (NamedSharedMemoryRefusal, LeavesTheObjectAloneAndMapsNothing)
 
     RawObject raw (blockName(), c.size, c.mode);
     ASSERT_GE (raw.fd, 0);
-    if (c.foreignOwner)
-    {
-        ASSERT_EQ (::fchown (raw.fd, 4242, 4242), 0);
-    }
+    // Root of a user namespace of its own (a test run by another user) has no other user to give
+    // the object to.
+    if (c.foreignOwner && ::fchown (raw.fd, 4242, 4242) != 0)
+        GTEST_SKIP() << "giving an object to another user needs root outside a user namespace";
     // With data in it, so a reset would show.
     if (c.size > 0)
     {
@@ -319,63 +320,111 @@ TEST (NamedSharedMemory, RefusesNamesThatAreNotAPlainWordAndSizeZero)
 }
 
 // Many handles opening and closing at once. While a handle is attached its mark must stay put and
-// every other attached handle's mark must be visible (one object, never wiped under anyone); at
-// every open the handle's own slot must be clear (a fresh block, or one it cleared itself).
+// every other attached handle's mark must be visible (one object, never wiped under anyone, never
+// one the name no longer leads to); at every open the handle's own slot must be clear (a fresh
+// block, or one it cleared itself). `attached` (odd while attached) and `failures` are shared by
+// all openers.
+namespace
+{
+void openAndCloseInATightLoop (const std::string& name, int index, int openers, int rounds,
+    std::atomic<std::uint64_t>* attached, std::atomic<int>& failures)
+{
+    const auto word = [] (NamedSharedMemory& block, int i)
+    { return std::atomic_ref<std::uint32_t> (static_cast<std::uint32_t*> (block.data())[i]); };
+
+    NamedSharedMemory block;
+    for (int round = 0; round < rounds; ++round)
+    {
+        if (!block.open (name, blockBytes))
+        {
+            failures.fetch_add (1);
+            continue;
+        }
+        if (word (block, index).load() != 0)
+            failures.fetch_add (1);
+
+        const auto mark = std::uint32_t (index + 1) << 24 | std::uint32_t (round + 1);
+        word (block, index).store (mark);
+        attached[index].fetch_add (1);
+
+        for (int look = 0; look < 2; ++look)
+        {
+            for (int other = 0; other < openers; ++other)
+            {
+                const auto before = attached[other].load();
+                const auto seen = word (block, other).load();
+                if ((before & 1) != 0 && attached[other].load() == before && seen == 0)
+                    failures.fetch_add (1);
+            }
+            platform::yieldThread();
+        }
+
+        if (word (block, index).load() != mark)
+            failures.fetch_add (1);
+        attached[index].fetch_add (1);
+        word (block, index).store (0);
+        block.close();
+    }
+}
+} // namespace
+
 TEST (NamedSharedMemory, ConcurrentOpenersAndClosersAlwaysShareOneIntactBlock)
 {
     constexpr int threads = 4;
-    constexpr int rounds = 3000;
     const auto name = blockName();
-    std::atomic<std::uint64_t> attached[threads] {}; // odd while attached
+    std::atomic<std::uint64_t> attached[threads] {};
     std::atomic<int> failures { 0 };
-
-    const auto word = [] (NamedSharedMemory& block, int index)
-    { return std::atomic_ref<std::uint32_t> (static_cast<std::uint32_t*> (block.data())[index]); };
 
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
         workers.emplace_back (
-            [&, t]
-            {
-                NamedSharedMemory block;
-                for (int round = 0; round < rounds; ++round)
-                {
-                    if (!block.open (name, blockBytes))
-                    {
-                        failures.fetch_add (1);
-                        continue;
-                    }
-                    if (word (block, t).load() != 0)
-                        failures.fetch_add (1);
-
-                    const auto mark = std::uint32_t (t + 1) << 24 | std::uint32_t (round + 1);
-                    word (block, t).store (mark);
-                    attached[t].fetch_add (1);
-
-                    for (int look = 0; look < 2; ++look)
-                    {
-                        for (int other = 0; other < threads; ++other)
-                        {
-                            const auto before = attached[other].load();
-                            const auto seen = word (block, other).load();
-                            if ((before & 1) != 0 && attached[other].load() == before && seen == 0)
-                                failures.fetch_add (1);
-                        }
-                        platform::yieldThread();
-                    }
-
-                    if (word (block, t).load() != mark)
-                        failures.fetch_add (1);
-                    attached[t].fetch_add (1);
-                    word (block, t).store (0);
-                    block.close();
-                }
-            });
+            [&, t] { openAndCloseInATightLoop (name, t, threads, 3000, attached, failures); });
     for (auto& w : workers)
         w.join();
 
     EXPECT_EQ (failures.load(), 0);
     EXPECT_FALSE (nameExists (name));
+}
+
+// The same with processes, each with its own view of the lock: a process that turns its exclusive
+// lock into a shared one is briefly unlocked, and in that gap another can open, close as the last
+// holder and remove the name.
+TEST (NamedSharedMemory, ProcessesOpeningAndClosingAtOnceAlwaysShareOneBlock)
+{
+    constexpr int processes = 6;
+    struct Shared
+    {
+        std::atomic<std::uint64_t> attached[processes];
+        std::atomic<int> failures;
+    };
+    void* const memory
+        = ::mmap (nullptr, sizeof (Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE (memory, MAP_FAILED);
+    auto* shared = new (memory) Shared {};
+    const auto name = blockName();
+
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            openAndCloseInATightLoop (name, p, processes, 3000, shared->attached, shared->failures);
+            ::_exit (0);
+        }
+        ASSERT_GT (pid, 0);
+        children.push_back (pid);
+    }
+    for (const auto pid : children)
+    {
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    }
+
+    EXPECT_EQ (shared->failures.load(), 0);
+    EXPECT_FALSE (nameExists (name));
+    ::munmap (memory, sizeof (Shared));
 }
 
 struct NamespaceCase

@@ -66,14 +66,14 @@ juce::Image renderWindow (DravenelRelayEditor& editor)
     juce::Point<int> first;
     for (int y = compared.getY(); y < compared.getBottom(); ++y)
         for (int x = compared.getX(); x < compared.getRight(); ++x)
-            if (! pixelNear (image, x, y, expected.getPixelAt (x, y), 1) && differing++ == 0)
+            if (!pixelNear (image, x, y, expected.getPixelAt (x, y), 1) && differing++ == 0)
                 first = { x, y };
 
     if (differing == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels differ from the expected text, the first "
-                                         << pixelNear (image, first.x, first.y, expected.getPixelAt (first.x, first.y), 1)
-                                                .message();
+    return ::testing::AssertionFailure()
+        << differing << " pixels differ from the expected text, the first "
+        << pixelNear (image, first.x, first.y, expected.getPixelAt (first.x, first.y), 1).message();
 }
 
 ::testing::AssertionResult showsText (const juce::Image& image, juce::Rectangle<int> area,
@@ -118,7 +118,8 @@ const LoudnessRow noSignal { "--", HouseColours::mute, "no signal" };
 
 void expectLoudnessRow (const juce::Image& image, const LoudnessRow& row)
 {
-    EXPECT_TRUE (showsInRow (image, valueBox, valueGlyphs, row.value, monoFont (15.0f, 0.0f, true), row.colour))
+    EXPECT_TRUE (
+        showsInRow (image, valueBox, valueGlyphs, row.value, monoFont (15.0f, 0.0f, true), row.colour))
         << row.value;
     EXPECT_TRUE (showsInRow (image, hintBox, hintGlyphs, row.hint, italicFont (13.0f), HouseColours::mute))
         << row.hint;
@@ -143,9 +144,10 @@ protected:
     /** Starts a real analyser in another process and waits until its heartbeat is in the hub. */
     void startAnalyser()
     {
-        analyser = std::make_unique<PeerProcess> (HALVERNIX_ANALYSER_PEER, std::vector<std::string> { "0", "60000" });
+        analyser = std::make_unique<PeerProcess> (
+            HALVERNIX_ANALYSER_PEER, std::vector<std::string> { "0", "60000" });
         ASSERT_NE (analyser->waitForLine ("id ", 10s), "") << "the analyser peer did not start";
-        for (int i = 0; i < 1000 && ! analyserAlive(); ++i)
+        for (int i = 0; i < 1000 && !analyserAlive(); ++i)
             std::this_thread::sleep_for (10ms);
         ASSERT_TRUE (analyserAlive());
     }
@@ -219,7 +221,8 @@ protected:
 
         DravenelRelayEditor again (relay);
         again.timerCallback();
-        EXPECT_TRUE (testimages::identical (first, renderWindow (again))) << "two renders of one state differ";
+        EXPECT_TRUE (testimages::identical (first, renderWindow (again)))
+            << "two renders of one state differ";
     }
 };
 
@@ -341,18 +344,19 @@ TEST_F (RelayEditorTest, LinksAtTheFirstTickAfterAnAnalyserStartsAndShowsTheLitD
     editor.timerCallback();
     ASSERT_EQ (editor.status, (int) RelayLinkStatus::linked);
 
-    checkWindow (*relay, RelayLinkStatus::linked, "LINKED TO HALVERNIX, RELAY 1", { "-6.0", HouseColours::gold, {} },
-        "status-4-linked");
+    checkWindow (*relay, RelayLinkStatus::linked, "LINKED TO HALVERNIX, RELAY 1",
+        { "-6.0", HouseColours::gold, {} }, "status-4-linked");
 
     // The frame around the status: title, rule, drip and footer.
     const auto image = renderWindow (editor);
-    EXPECT_TRUE (showsText (image, { 14, 236, 326, 10 },
+    EXPECT_TRUE (showsText (
+        image, { 14, 236, 326, 10 },
         [] (juce::Graphics& g)
         {
             g.setColour (HouseColours::mute.withAlpha ((juce::uint8) 0xd9));
             g.setFont (monoFont (8.5f, 0.14f, false));
-            g.drawText (juce::String (juce::CharPointer_UTF8 ("KESTROVA \xc2\xb7 RELAY 1.2.1")), 14, 232, 180, 18,
-                juce::Justification::centredLeft, true);
+            g.drawText (juce::String (juce::CharPointer_UTF8 ("KESTROVA \xc2\xb7 RELAY 1.2.1")), 14, 232, 180,
+                18, juce::Justification::centredLeft, true);
             g.drawText ("[ RELAY ]", 180, 232, 160, 18, juce::Justification::centredRight, true);
         },
         HouseColours::window));
@@ -425,7 +429,8 @@ TEST_F (RelayEditorTest, SubtitleIsDrawnWholeOrNotAtAll)
             for (int x = area.getX(); x < area.getRight(); ++x)
                 inked += image.getPixelAt (x, y).getARGB() == HouseColours::window.getARGB() ? 0 : 1;
         if (expected)
-            EXPECT_TRUE (showsText (image, area,
+            EXPECT_TRUE (showsText (
+                image, area,
                 [&] (juce::Graphics& g)
                 {
                     g.setColour (HouseColours::mute);
@@ -484,27 +489,23 @@ TEST_F (RelayEditorOnDisplay, TypingIsNotOverwrittenByARestoredNameUntilReturnEn
     editor.addToDesktop (0);
     editor.setVisible (true);
 
-    // The field asks the window server for the focus; on a loaded machine the window may not be
-    // ready for it yet, so it asks again until it has it.
-    ASSERT_TRUE (testwait::waitUntil (
-        [&]
-        {
-            editor.nameEditor.grabKeyboardFocus();
-            return editor.getPeer() != nullptr && editor.getPeer()->isFocused()
-                && editor.nameEditor.hasKeyboardFocus (true);
-        }))
-        << "the field never got the focus";
+    // Typing and Return come after the window server's focus event: arriving after Return, it
+    // would hand the focus back to the field.
+    ASSERT_TRUE (testwait::waitForWindowFocus (editor)) << "the window never got the focus";
+    editor.nameEditor.grabKeyboardFocus();
+    ASSERT_TRUE (editor.nameEditor.hasKeyboardFocus (true));
 
     editor.nameEditor.selectAll();
     editor.nameEditor.insertTextAtCaret ("Kick");
-    EXPECT_TRUE (testwait::waitUntil ([&] { return relay->getTrackName() == "Kick"; })) << relay->getTrackName();
+    EXPECT_TRUE (testwait::waitUntil ([&] { return relay->getTrackName() == "Kick"; }))
+        << relay->getTrackName();
 
     relay->setTrackName ("Restored by the host");
     editor.timerCallback();
     EXPECT_EQ (editor.nameEditor.getText(), "Kick") << "the field is never overwritten while the user types";
 
     editor.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (testwait::waitUntil ([&] { return ! editor.nameEditor.hasKeyboardFocus (true); }))
+    EXPECT_TRUE (testwait::waitUntil ([&] { return !editor.nameEditor.hasKeyboardFocus (true); }))
         << "Return gives the focus away";
 
     editor.timerCallback();

@@ -59,7 +59,9 @@ TEST_F (Measuring, KWeightingMatchesTheBs1770TableAt48k)
         = { 1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585 };
     const double highPass[] = { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 };
 
-    const auto coefficientsOf = [] (const KWeightingBiquad& f) { return std::array { f.b0, f.b1, f.b2, f.a1, f.a2 }; };
+    const auto coefficientsOf = [] (const KWeightingBiquad& f) {
+        return std::array { f.b0, f.b1, f.b2, f.a1, f.a2 };
+    };
     for (auto* filter : { &relay.kStage1Left, &relay.kStage1Right })
         for (int i = 0; i < 5; ++i)
             EXPECT_NEAR (coefficientsOf (*filter)[(size_t) i], shelf[i], 1e-5) << i;
@@ -183,9 +185,9 @@ TEST_F (Measuring, HopsFallEvery1024SamplesWhateverTheBlockSize)
     feedSine (pieces, 2, 440.0, 0.4f, 4096 * 3, 100);
 
     EXPECT_EQ (whole.smoothedSpectrum, pieces.smoothedSpectrum);
-    EXPECT_EQ (whole.ringWritePos, pieces.ringWritePos);
-    EXPECT_EQ (whole.samplesSinceHop, 0);
-    EXPECT_EQ (pieces.samplesSinceHop, 0);
+    EXPECT_EQ (whole.spectrumRing.writePos, pieces.spectrumRing.writePos);
+    EXPECT_EQ (whole.spectrumRing.samplesSinceHop, 0);
+    EXPECT_EQ (pieces.spectrumRing.samplesSinceHop, 0);
 }
 
 // The Relay runs its filters two channels at a time: exactly the bits of the plain recursion. It
@@ -226,7 +228,7 @@ TEST_F (Measuring, FastPathsGiveTheBitsOfThePlainComputation)
 
     ASSERT_EQ (energies.size(), 5u);
     for (size_t b = 0; b < energies.size(); ++b)
-        EXPECT_EQ (relay.blockEnergies[b], energies[b]) << "block " << b;
+        EXPECT_EQ (relay.loudnessBlocks.energies[b], energies[b]) << "block " << b;
     EXPECT_EQ (relay.currentBlockEnergy, energy);
     EXPECT_EQ (relay.kStage2Right.s1, highPassR.s1);
 
@@ -234,7 +236,9 @@ TEST_F (Measuring, FastPathsGiveTheBitsOfThePlainComputation)
     // frequency-only transform: the same magnitudes to float rounding (the transforms differ).
     std::vector<float> frame (2 * spectrumframe::fftSize, 0.0f);
     for (int m = 0; m < spectrumframe::fftSize; ++m)
-        frame[(size_t) m] = relay.spectrumRing[(size_t) ((relay.ringWritePos + m) % spectrumframe::fftSize)];
+        frame[(size_t) m]
+            = relay.spectrumRing
+                  .samples[(size_t) ((relay.spectrumRing.writePos + m) % spectrumframe::fftSize)];
     relay.window.multiplyWithWindowingTable (frame.data(), (size_t) spectrumframe::fftSize);
     juce::dsp::FFT (spectrumframe::fftOrder).performFrequencyOnlyForwardTransform (frame.data(), false);
     for (int k = 0; k < spectrumframe::bins; ++k)

@@ -21,7 +21,10 @@ namespace
 {
 volatile std::sig_atomic_t endRequested = 0;
 
-void requestEnd (int) { endRequested = 1; }
+void requestEnd (int)
+{
+    endRequested = 1;
+}
 
 void say (const char* word, unsigned value)
 {

@@ -322,10 +322,10 @@ TEST_F (PreparedRelay, BadBlockPassesThroughButIsNotAnalysed)
         fresh.processBlock (buffer, midi);
 
         for (int ch = 0; ch < 3; ++ch)
-            EXPECT_EQ (
-                std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), blockSize * sizeof (float)),
+            EXPECT_EQ (std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch),
+                           blockSize * sizeof (float)),
                 0);
-        EXPECT_EQ (fresh.samplesSinceHop, c.analysed ? blockSize : 0);
+        EXPECT_EQ (fresh.spectrumRing.samplesSinceHop, c.analysed ? blockSize : 0);
         EXPECT_EQ (fresh.currentBlockSamples, c.analysed ? blockSize : 0);
 
         // The next clean block is analysed as usual.

@@ -55,7 +55,8 @@ bool PeerProcess::readLine (std::string& line, std::chrono::milliseconds timeout
             return true;
         }
 
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || outputFd < 0)
             return false;
 
@@ -77,8 +78,9 @@ std::string PeerProcess::waitForLine (const std::string& prefix, std::chrono::mi
     std::string line;
     while (std::chrono::steady_clock::now() < deadline)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
-        if (! readLine (line, left))
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (
+            deadline - std::chrono::steady_clock::now());
+        if (!readLine (line, left))
             return {};
         if (line.rfind (prefix, 0) == 0)
             return line;

@@ -188,7 +188,7 @@ TEST (SpectrumDisplayLevel, LevelToYClampsToThePlot)
         float db, expectedY;
     };
     // Plot from y 10, 120 px high, floor -60: +6 at 10, -60 at 130.
-    for (const auto [db, expectedY] :
+    for (const auto& [db, expectedY] :
         { Case { -200.0f, 130.0f }, Case { -60.0f, 130.0f }, Case { -27.0f, 70.0f }, Case { 6.0f, 10.0f },
             Case { 20.0f, 10.0f }, Case { std::numeric_limits<float>::quiet_NaN(), 130.0f },
             Case { std::numeric_limits<float>::infinity(), 10.0f },
@@ -213,7 +213,7 @@ TEST (SpectrumText, NoteNames)
         float hz;
         const char* expected;
     };
-    for (const auto [hz, expected] :
+    for (const auto& [hz, expected] :
         { Case { 440.0f, "A4" }, Case { 1000.0f, "B5" }, Case { 20.0f, "D#0" }, Case { 16.0f, "C0" },
             Case { 261.63f, "C4" }, Case { 15000.0f, "A#9" }, Case { 15.9f, "" }, Case { 16300.0f, "" },
             Case { 0.0f, "" }, Case { -440.0f, "" }, Case { std::numeric_limits<float>::quiet_NaN(), "" },
@@ -338,7 +338,7 @@ TEST (SpectrumPath, OnePointPerColumnBetweenTwoAnd1024)
         float width;
         int points;
     };
-    for (const auto [width, points] : { Case { 0.0f, 2 }, Case { 1.0f, 2 }, Case { 2.0f, 2 },
+    for (const auto& [width, points] : { Case { 0.0f, 2 }, Case { 1.0f, 2 }, Case { 2.0f, 2 },
              Case { 500.7f, 500 }, Case { 3000.0f, 1024 } })
     {
         SCOPED_TRACE (width);

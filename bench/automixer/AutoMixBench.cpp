@@ -1,0 +1,128 @@
+// The Auto-Mixer's suggestions for a full relay group of 8 tracks, as the AUTO-MIXER page asks
+// for them on every 33 ms tick: the time of one computeAutoMix as a fraction of the tick, and the
+// allocations it makes beyond its result. The snapshot copy it starts with is timed alone too.
+#include "automixer/AutoMixSuggestions.h"
+#include "engine/PluginProcessor.h"
+
+#include "AllocationCounter.h"
+#include "platform/Platform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+constexpr double tickSeconds = 0.033;
+constexpr int group = 0;
+
+// Fills the group with eight live Relays of a typical session: names of every kind, loudness and
+// gains that differ, and a pink-ish spectrum each. Heartbeats stamped ahead keep them live for the
+// whole run (a stamp in the future counts as fresh).
+void fillGroup (DravenelAudioProcessor& analyser, MeasuredLevels& measured)
+{
+    auto* block = analyser.hubLink.getView();
+    if (!RelayHubLink::isValid (block))
+        return;
+
+    const char* names[]
+        = { "Kick", "Sub 808", "Snare Top", "Hats", "Reese Bass", "Lead Synth", "Pad Chords", "Lead Vox" };
+    std::mt19937 random (42);
+    std::uniform_real_distribution<float> jitter (0.5f, 1.5f);
+    for (int e = 0; e < relayhub::entriesPerGroup; ++e)
+    {
+        auto& entry = block->groups[group].entries[e];
+        entry.instanceId = (std::uint32_t) (1000 + e);
+        entry.state = relayhub::entryLive;
+        entry.sampleRate = 48000.0;
+        entry.heartbeatMs = platform::tickCountMs() + 3'600'000;
+        entry.loudnessLufs = -12.0f - 1.5f * (float) e;
+        entry.gainDb = (float) (e % 3) - 1.0f;
+        std::memset (entry.name, 0, sizeof (entry.name));
+        std::strncpy (entry.name, names[e], sizeof (entry.name) - 1);
+        for (int k = 0; k < relayhub::spectrumBins; ++k)
+            entry.spectrum[k] = jitter (random) * 0.05f / std::sqrt ((float) (k + 1 + 20 * e));
+        measured[entry.instanceId] = entry.loudnessLufs - 0.5f;
+    }
+}
+
+void setTickCounters (benchmark::State& state)
+{
+    // Seconds per call divided by the tick.
+    state.counters["tick_fraction"] = benchmark::Counter (
+        (double) state.iterations() * tickSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void computeAutoMixFullGroup (benchmark::State& state)
+{
+    DravenelAudioProcessor analyser;
+    MeasuredLevels measured;
+    fillGroup (analyser, measured);
+    if (computeAutoMix (analyser, group, (int) Genre::house, &measured).tracks.size() != 8)
+    {
+        state.SkipWithError ("the group is not full");
+        return;
+    }
+
+    // Allocations of one call, beside those of the snapshot list alone: the plan's other three
+    // lists are the rest of its result.
+    std::size_t planAllocations = 0, snapshotAllocations = 0;
+    {
+        const ScopedAllocationCounter counter;
+        benchmark::DoNotOptimize (computeAutoMix (analyser, group, (int) Genre::house, &measured));
+        planAllocations = counter.allocations();
+    }
+    {
+        const ScopedAllocationCounter counter;
+        benchmark::DoNotOptimize (analyser.getRelayTracks (group));
+        snapshotAllocations = counter.allocations();
+    }
+
+    for (auto _ : state)
+    {
+        auto plan = computeAutoMix (analyser, group, (int) Genre::house, &measured);
+        benchmark::DoNotOptimize (plan.gains.data());
+    }
+
+    setTickCounters (state);
+    state.counters["allocations"] = (double) planAllocations;
+    state.counters["result_allocations"] = (double) (snapshotAllocations + 3);
+    state.counters["beyond_result"] = (double) planAllocations - (double) (snapshotAllocations + 3);
+}
+BENCHMARK (computeAutoMixFullGroup)->Unit (benchmark::kMicrosecond);
+
+// The copy of the eight live entries alone, which computeAutoMix starts with.
+void snapshotFullGroup (benchmark::State& state)
+{
+    DravenelAudioProcessor analyser;
+    MeasuredLevels measured;
+    fillGroup (analyser, measured);
+
+    for (auto _ : state)
+    {
+        auto tracks = analyser.getRelayTracks (group);
+        benchmark::DoNotOptimize (tracks.data());
+    }
+    setTickCounters (state);
+}
+BENCHMARK (snapshotFullGroup)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Keep the benchmark's hub apart from any plug-in the user has open.
+    if (std::getenv ("HALVERNIX_HUB_NAMESPACE") == nullptr)
+        setenv ("HALVERNIX_HUB_NAMESPACE", ("bench" + std::to_string (getpid())).c_str(), 1);
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,139 @@
+// Paint cost of the multi-track overlay with the framework's software renderer at the size the
+// default 1040 x 680 window gives it (984 x 500): the main curve and 8 relay tracks with every
+// clash band flagged, the colour-blind words on and the hover readout showing, in chip and in
+// callout style; the clash detector alone; and the hatching laid from tiles beside the same
+// hatching drawn line by line through a clip list. Each figure also reads as a fraction of the
+// editor's 33 ms tick.
+#include "views/ClashDetection.h"
+#include "views/MultiTrackOverlay.h"
+
+#include <juce_events/juce_events.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double tickSeconds = 0.033;
+constexpr int width = 984;
+constexpr int height = 500;
+
+// Falling about 3 dB per octave with fixed-seed ripple and a bump of its own: loud enough in
+// every band for every pair of tracks to clash there.
+std::vector<float> trackSpectrum (unsigned seed, double bumpHz)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> ripple (0.5f, 1.0f);
+    std::vector<float> mags (2048);
+    for (size_t k = 0; k < mags.size(); ++k)
+    {
+        const double hz = (double) (k + 1) * rate / 4096.0;
+        const double octaves = std::log2 (hz / bumpHz);
+        mags[k] = ripple (random)
+            * (float) (0.05 / std::sqrt ((double) (k + 1)) + 0.02 * std::exp (-octaves * octaves));
+    }
+    return mags;
+}
+
+void setTickFraction (benchmark::State& state)
+{
+    state.counters["tick_fraction"]
+        = benchmark::Counter (static_cast<double> (state.iterations()) * tickSeconds,
+            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void feedFull (MultiTrackOverlay& overlay)
+{
+    static const juce::uint32 colours[] = { 0xffef45a0, 0xff3c8ce6, 0xffe9b94d, 0xffa05cf0, 0xfff5793a,
+        0xff4dd6c8, 0xff30d158, 0xfff7f3eb, 0xffb0e04d };
+    overlay.clearTracks();
+    overlay.setClashThreshold (-24.0f);
+    overlay.setTilt (4.5f);
+    overlay.setCalibration (0.0f);
+    overlay.setFloor (-60.0f);
+    const auto main = trackSpectrum (100, 300.0);
+    overlay.addTrack ("Main", main.data(), 2048, rate, colours[0], "main", false);
+    for (unsigned i = 0; i < 8; ++i)
+    {
+        const auto mags = trackSpectrum (i + 1, 40.0 * std::pow (2.0, i));
+        overlay.addTrack ("Track " + juce::String (i + 1), mags.data(), 2048, rate, colours[i + 1],
+            "relay:" + juce::String (i + 1), true);
+    }
+}
+
+void paintOverlay (benchmark::State& state, int labelStyle)
+{
+    MultiTrackOverlay overlay;
+    overlay.setSize (width, height);
+    overlay.setLabelStyle (labelStyle);
+    overlay.setColourBlindAssist (true);
+    feedFull (overlay);
+
+    const auto inputs = overlay.makeClashInputs();
+    const auto bands = findClashBands (inputs.data(), inputs.size(), -24.0f, 0.0f);
+    if (std::count (bands.begin(), bands.end(), true) != clashBandCount)
+        state.SkipWithError ("not every band is flagged");
+
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    overlay.mouseMove (juce::MouseEvent (source, { 620.0f, 240.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+        &overlay, &overlay, now, { 620.0f, 240.0f }, now, 0, false));
+
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        overlay.paint (g);
+        benchmark::ClobberMemory();
+    }
+    setTickFraction (state);
+}
+BENCHMARK_CAPTURE (paintOverlay, chips, 0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintOverlay, callouts, 1)->Unit (benchmark::kMillisecond);
+
+void clashBands (benchmark::State& state)
+{
+    MultiTrackOverlay overlay;
+    feedFull (overlay);
+    for (auto _ : state)
+    {
+        const auto inputs = overlay.makeClashInputs();
+        benchmark::DoNotOptimize (findClashBands (inputs.data(), inputs.size(), -24.0f, 0.0f));
+    }
+    setTickFraction (state);
+}
+BENCHMARK (clashBands)->Unit (benchmark::kMicrosecond);
+
+void clashMarks (benchmark::State& state, bool tiled)
+{
+    MultiTrackOverlay overlay;
+    feedFull (overlay);
+    overlay.setColourBlindAssist (true);
+    juce::Image image (juce::Image::ARGB, width, height - 16, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        if (tiled)
+            overlay.paintClashes (g, 0.0f, (float) width, 0.0f, (float) (height - 16));
+        else
+            overlay.paintClashesReference (g, 0.0f, (float) width, 0.0f, (float) (height - 16));
+        benchmark::ClobberMemory();
+    }
+    setTickFraction (state);
+}
+BENCHMARK_CAPTURE (clashMarks, tiled_hatching, true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (clashMarks, line_by_line_hatching, false)->Unit (benchmark::kMillisecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

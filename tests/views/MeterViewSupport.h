@@ -1,0 +1,69 @@
+#pragma once
+
+#include "tests/lookandfeel/TestImages.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Helpers of the stereo field and dynamics tests: paint a view at a size into a software image,
+// click it with a real mouse event, and find the colours a paint left.
+namespace meterviews
+{
+/** Sizes the window gives the two single-channel panels at its default 1040 x 680. */
+inline constexpr int windowPanelWidth = 500, windowPanelHeight = 242;
+inline constexpr int hudStereoWidth = 520, hudDynamicsWidth = 519, hudPanelHeight = 260;
+
+inline juce::Image paintView (juce::Component& view, int width, int height)
+{
+    view.setBounds (0, 0, width, height);
+    return testimages::render (
+        width, height, [&view] (juce::Graphics& g) { view.paintEntireComponent (g, false); });
+}
+
+/** image over the window's background colour, as the window shows a HUD-mode view: for the
+    pictures, whose own background is transparent. */
+inline juce::Image onWindow (const juce::Image& image)
+{
+    return testimages::render (image.getWidth(), image.getHeight(),
+        [&image] (juce::Graphics& g)
+        {
+            g.fillAll (juce::Colour (0xff180d17));
+            g.drawImageAt (image, 0, 0);
+        });
+}
+
+/** A left-button press at (x, y) in the view's own coordinates, as the framework delivers it. */
+inline juce::MouseEvent pressAt (juce::Component& view, float x, float y)
+{
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> position (x, y);
+    return { source, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+        juce::MouseInputSource::defaultTiltY, &view, &view, now, position, now, 1, false };
+}
+
+/** Pixels in area whose colour is within tolerance of rgb (alpha ignored; the image is opaque
+    where the view paints its panels). */
+inline int countColour (
+    const juce::Image& image, juce::Rectangle<int> area, juce::Colour rgb, int tolerance = 24)
+{
+    area = area.getIntersection (image.getBounds());
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (p.getAlpha() > 0 && std::abs (p.getRed() - rgb.getRed()) <= tolerance
+                && std::abs (p.getGreen() - rgb.getGreen()) <= tolerance
+                && std::abs (p.getBlue() - rgb.getBlue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace meterviews

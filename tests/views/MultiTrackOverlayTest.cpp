@@ -1,0 +1,413 @@
+// The multi-track overlay fed, painted and clicked as the analyser's window does it: the feed's
+// rules, the empty-state texts and the hint, hidden tracks across feeds, the hover readout, clicks
+// on stale hit areas, garbage spectra from other processes, and repeatable pictures.
+#include "OverlayTestSupport.h"
+
+#include "lookandfeel/Fonts.h"
+
+#include <limits>
+
+namespace
+{
+using namespace overlaytest;
+
+constexpr juce::uint32 green = 0xff30d158;
+constexpr juce::uint32 blue = 0xff3c8ce6;
+constexpr juce::uint32 gold = 0xffe9b94d;
+constexpr juce::uint32 violet = 0xffa05cf0;
+
+const juce::Colour muteText { 0xffb0a3ad };
+const juce::Colour plotBackground { 0xff120e14 };
+
+struct OverlayFixture : ::testing::Test
+{
+    MultiTrackOverlay overlay;
+
+    void SetUp() override
+    {
+        overlay.setSize (pageWidth, pageHeight);
+        plainSettings (overlay);
+    }
+
+    /** The colour a relay curve's stroke leaves on the plot: 0.9 of the colour over the background. */
+    static juce::Colour strokeOf (juce::uint32 colour)
+    {
+        return plotBackground.overlaidWith (juce::Colour (colour).withAlpha ((juce::uint8) 0xe6));
+    }
+
+    int curvePixels (const juce::Image& image, juce::uint32 colour) const
+    {
+        return countNear (image, { 0, 30, pageWidth, pagePlot - 30 }, strokeOf (colour), 12);
+    }
+
+    std::size_t hitAreaOf (const juce::String& name) const
+    {
+        const auto& tracks = overlay.getTracks();
+        for (std::size_t i = 0; i < overlay.getHitAreas().size(); ++i)
+            if (tracks[(size_t) overlay.getHitAreas()[i].trackIndex].name == name)
+                return i;
+        ADD_FAILURE() << "no hit area for " << name;
+        return 0;
+    }
+
+    void clickLabelOf (const juce::String& name)
+    {
+        click (overlay, overlay.getHitAreas()[hitAreaOf (name)].bounds.getCentre());
+    }
+
+    /** One editor tick: the list rebuilt from scratch with the same two relays. */
+    void feedTwoRelays()
+    {
+        overlay.clearTracks();
+        addRelay (overlay, "Kick", musical (80.0f, 1.0f), green);
+        addRelay (overlay, "Keys", musical (1500.0f, 1.0f), blue);
+    }
+};
+
+TEST_F (OverlayFixture, AddTrackCutsAtTheArraySizeAndFallsBackToTheNameAsKey)
+{
+    std::vector<float> many (3000, 0.5f);
+    overlay.addTrack ("Bass", many.data(), 3000, rate, green, "", true);
+    const float three[] = { 0.1f, 0.2f, 0.3f };
+    overlay.addTrack ("Main", three, 3, 44100.0, blue, "main", false);
+
+    const auto& tracks = overlay.getTracks();
+    ASSERT_EQ (tracks.size(), 2u);
+    EXPECT_EQ (tracks[0].key, "Bass");
+    EXPECT_EQ (tracks[0].numBins, 2048);
+    EXPECT_FALSE (tracks[0].isMain);
+    EXPECT_EQ (tracks[1].numBins, 3);
+    EXPECT_TRUE (tracks[1].isMain);
+    EXPECT_EQ (tracks[1].magnitudes[2], 0.3f);
+    EXPECT_EQ (tracks[1].magnitudes[3], 0.0f);
+    EXPECT_EQ (overlay.getRelayCount(), 1u);
+
+    overlay.clearTracks();
+    EXPECT_TRUE (overlay.getTracks().empty());
+    EXPECT_EQ (overlay.getRelayCount(), 0u);
+}
+
+TEST_F (OverlayFixture, EmptyStateTextNamesTheViewedGroup)
+{
+    struct Case
+    {
+        int relayNumber;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 0, "NO TRACKS YET. ADD HALVERNIX RELAY TO YOUR TRACKS" },
+        { 3, "NO TRACKS IN RELAY 3 YET. ADD HALVERNIX RELAY TO A TRACK AND SET IT TO RELAY 3" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const int width : { pageWidth, 260 })
+        {
+            SCOPED_TRACE (juce::String (c.relayNumber) + " at width " + juce::String (width));
+            overlay.setSize (width, pageHeight);
+            overlay.setRelayNumber (c.relayNumber);
+            const auto image = paint (overlay);
+            testimages::save (
+                image, "overlay-empty-relay" + juce::String (c.relayNumber) + "-w" + juce::String (width));
+
+            const auto expected = testimages::render (width, pageHeight,
+                [&] (juce::Graphics& g)
+                {
+                    g.fillAll (plotBackground);
+                    g.setColour (muteText);
+                    g.setFont (monoFont (10.5f, 0.1f, false));
+                    g.drawFittedText (
+                        c.text, { 12, 0, width - 24, pagePlot }, juce::Justification::centred, 2);
+                });
+            EXPECT_TRUE (testimages::identical (image, expected));
+        }
+    }
+}
+
+TEST_F (OverlayFixture, HintShowsOverALoneMainCurveOnly)
+{
+    const juce::Rectangle<int> hintBand { 40, pagePlot / 2 - 12, pageWidth - 80, 24 };
+
+    addMain (overlay, musical (300.0f, 1.0f));
+    const auto alone = paint (overlay);
+    testimages::save (alone, "overlay-main-only");
+    EXPECT_GT (countLight (alone, hintBand), 10);
+
+    addRelay (overlay, "Kick", musical (80.0f, 1.0f), blue);
+    EXPECT_EQ (countLight (paint (overlay), hintBand), 0);
+}
+
+TEST_F (OverlayFixture, HiddenTrackStaysHiddenAcrossFeedsUntilShowAll)
+{
+    feedTwoRelays();
+    const auto before = paint (overlay);
+    ASSERT_GT (curvePixels (before, green), 100);
+    ASSERT_GT (curvePixels (before, blue), 100);
+
+    clickLabelOf ("Kick");
+    EXPECT_EQ (overlay.getHiddenKeys(), std::set<juce::String> { "relay:Kick" });
+
+    feedTwoRelays();
+    EXPECT_FALSE (overlay.getTracks()[0].visible);
+    EXPECT_TRUE (overlay.getTracks()[1].visible);
+    const auto hidden = paint (overlay);
+    testimages::save (hidden, "overlay-kick-hidden");
+    EXPECT_EQ (curvePixels (hidden, green), 0);
+    EXPECT_GT (curvePixels (hidden, blue), 100);
+
+    // Clicking its (now struck-through) chip shows it again; so does Show all.
+    clickLabelOf ("Kick");
+    EXPECT_TRUE (overlay.getTracks()[0].visible);
+    clickLabelOf ("Kick");
+    overlay.showAllTracks();
+    EXPECT_TRUE (overlay.getHiddenKeys().empty());
+    EXPECT_TRUE (testimages::identical (paint (overlay), before));
+}
+
+// The readout box at (x0, y0): row r's 7 x 7 swatch sits at (x0 + 6, y0 + 23 + 13 r).
+juce::Colour swatchAt (const juce::Image& image, int x0, int y0, int row)
+{
+    return image.getPixelAt (x0 + 9, y0 + 26 + 13 * row);
+}
+
+TEST_F (OverlayFixture, ReadoutListsVisibleTracksLoudestFirst)
+{
+    addRelay (overlay, "Quiet", flat (0.001f), green);
+    addRelay (overlay, "Loud", flat (0.1f), blue);
+    addRelay (overlay, "Mid", flat (0.01f), gold);
+    overlay.addTrack ("Silent1", nullptr, 0, rate, violet, "s1", true);
+    overlay.addTrack ("Silent2", nullptr, 0, rate, 0xffff0000, "s2", true);
+
+    hover (overlay, { 400, 200 });
+    auto image = paint (overlay);
+    testimages::save (image, "overlay-readout-sorted");
+    const int x0 = 410, y0 = 8;
+    // Equal levels (two silent tracks at -199) keep feed order.
+    const juce::uint32 expected[] = { blue, gold, green, violet, 0xffff0000 };
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ (swatchAt (image, x0, y0, r).getARGB(), expected[r]) << "row " << r;
+
+    // A hidden track leaves the readout: the rows close up.
+    click (overlay, overlay.getHitAreas()[1].bounds.getCentre());
+    image = paint (overlay);
+    EXPECT_EQ (swatchAt (image, x0, y0, 0).getARGB(), gold);
+
+    // Leaving the component takes the readout away.
+    overlay.mouseExit (mouseAt (overlay, { -5, -5 }));
+    EXPECT_EQ (overlay.getHoverPos(), juce::Point<int> (-1, -1));
+    EXPECT_NE (paint (overlay).getPixelAt (x0 + 9, y0 + 26).getARGB(), gold);
+}
+
+TEST_F (OverlayFixture, ReadoutBoxFlipsBeforeTheRightEdgeAndStaysRightOfTwo)
+{
+    struct Case
+    {
+        int width, hoverX, expectedX0;
+    };
+    const Case cases[] = { { pageWidth, 100, 110 }, { pageWidth, 802, 812 }, { pageWidth, 803, 621 },
+        { pageWidth, 983, 801 }, { 300, 150, 2 } };
+
+    addRelay (overlay, "Pad", flat (0.01f), blue);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " / " + juce::String (c.hoverX));
+        overlay.setSize (c.width, pageHeight);
+        hover (overlay, { c.hoverX, 300 });
+        const auto image = paint (overlay);
+        EXPECT_EQ (swatchAt (image, c.expectedX0, 8, 0).getARGB(), blue);
+    }
+}
+
+TEST_F (OverlayFixture, ReadoutWithEveryTrackHiddenIsTheLineAlone)
+{
+    addRelay (overlay, "Pad", flat (0.01f), blue);
+    hover (overlay, { 300, 200 });
+    const auto shown = paint (overlay);
+    click (overlay, overlay.getHitAreas()[0].bounds.getCentre());
+    hover (overlay, { 300, 200 });
+    const auto image = paint (overlay);
+
+    // No box: left of the line the plot is as it is without hovering.
+    overlay.mouseExit (mouseAt (overlay, { -1, -1 }));
+    const auto unhovered = paint (overlay);
+    EXPECT_EQ (differingArea (image, unhovered), juce::Rectangle<int> (300, 0, 1, pagePlot));
+    EXPECT_NE (differingArea (shown, unhovered).getWidth(), 1);
+}
+
+TEST_F (OverlayFixture, ClicksUseTheLastPaintsHitAreas)
+{
+    for (const auto* name : { "Kick", "Snare", "Bass" })
+        addRelay (overlay, name, musical (200.0f, 1.0f), blue);
+    paint (overlay);
+    const auto third = overlay.getHitAreas()[2].bounds.getCentre();
+    const auto first = overlay.getHitAreas()[0].bounds.getCentre();
+
+    // The next feed sends one track; the areas of the last paint still name three.
+    overlay.clearTracks();
+    addRelay (overlay, "Vox", musical (2000.0f, 1.0f), green);
+    click (overlay, third);
+    EXPECT_TRUE (overlay.getHiddenKeys().empty());
+    click (overlay, { pageWidth / 2, pagePlot / 2 });
+    EXPECT_TRUE (overlay.getHiddenKeys().empty());
+
+    click (overlay, first);
+    EXPECT_EQ (overlay.getHiddenKeys(), std::set<juce::String> { "relay:Vox" });
+    EXPECT_FALSE (overlay.getTracks()[0].visible);
+}
+
+TEST_F (OverlayFixture, OnlyTheFirstNineTracksAreLabelledAndClickable)
+{
+    for (int i = 0; i < 10; ++i)
+        addRelay (overlay, "T" + juce::String (i), musical (100.0f * (float) (i + 1), 1.0f), blue);
+
+    for (const int style : { 0, 1 })
+    {
+        overlay.setLabelStyle (style);
+        paint (overlay);
+        ASSERT_EQ (overlay.getHitAreas().size(), 9u) << "style " << style;
+        for (const auto& area : overlay.getHitAreas())
+            EXPECT_LT (area.trackIndex, 9u);
+    }
+}
+
+// Values another process may write into its spectrum, each with the well-formed spectrum that must
+// give the same picture.
+struct GarbageCase
+{
+    const char* name;
+    float value;
+    float harmless;
+};
+
+const GarbageCase garbageCases[] = {
+    { "nan", std::numeric_limits<float>::quiet_NaN(), 0.0f },
+    { "plus-inf", std::numeric_limits<float>::infinity(), MultiTrackOverlay::maxMagnitude },
+    { "minus-inf", -std::numeric_limits<float>::infinity(), 0.0f },
+    { "huge", 1.0e30f, MultiTrackOverlay::maxMagnitude },
+    { "negative", -0.5f, 0.0f },
+    { "max-float", std::numeric_limits<float>::max(), MultiTrackOverlay::maxMagnitude },
+};
+
+void feedWithRelay (MultiTrackOverlay& overlay, const std::vector<float>& relay, double relayRate)
+{
+    overlay.clearTracks();
+    addMain (overlay, musical (300.0f, 1.0f));
+    addRelay (overlay, "Kick", musical (80.0f, 1.0f), green);
+    addRelay (overlay, "Garbage", relay, blue, relayRate);
+}
+
+TEST_F (OverlayFixture, GarbageSpectraPaintAsTheirHarmlessForm)
+{
+    for (const auto& c : garbageCases)
+    {
+        // Garbage everywhere, and garbage in every other bin of a musical spectrum.
+        auto mixed = musical (1000.0f, 1.0f);
+        auto mixedHarmless = mixed;
+        for (size_t k = 0; k < mixed.size(); k += 2)
+            mixed[k] = c.value, mixedHarmless[k] = c.harmless;
+
+        for (const auto& [garbage, harmless] :
+            { std::pair (flat (c.value), flat (c.harmless)), std::pair (mixed, mixedHarmless) })
+        {
+            for (const int style : { 0, 1 })
+            {
+                SCOPED_TRACE (juce::String (c.name) + " style " + juce::String (style));
+                const auto paintFed = [style] (MultiTrackOverlay& o, const std::vector<float>& relayMags)
+                {
+                    o.setSize (pageWidth, pageHeight);
+                    o.setColourBlindAssist (true);
+                    o.setLabelStyle (style);
+                    hover (o, { 500, 200 });
+                    feedWithRelay (o, relayMags, rate);
+                    return paint (o);
+                };
+                MultiTrackOverlay fresh;
+                const auto expected = paintFed (fresh, harmless);
+                MultiTrackOverlay fed;
+                const auto image = paintFed (fed, garbage);
+                EXPECT_TRUE (testimages::identical (image, expected));
+                for (const float m : fed.getTracks()[2].magnitudes)
+                    ASSERT_TRUE (m >= 0.0f && m <= MultiTrackOverlay::maxMagnitude);
+                for (const auto& [name, state] : fed.getCallouts())
+                    EXPECT_TRUE (std::isfinite (state.shownPos) && std::isfinite (state.smoothedPos)
+                        && std::isfinite (state.labelY));
+                for (const auto& area : fed.getHitAreas())
+                    EXPECT_TRUE (fed.getLocalBounds().expanded (200).contains (area.bounds));
+                if (style == 1)
+                    testimages::save (image, juce::String ("overlay-garbage-") + c.name);
+            }
+        }
+    }
+}
+
+TEST_F (OverlayFixture, GarbageSampleRatesAndBinCountsPaintSafely)
+{
+    const double rates[] = { std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(), -48000.0, 0.0, 1.0e300 };
+    MultiTrackOverlay silent;
+    silent.setSize (pageWidth, pageHeight);
+    plainSettings (silent);
+    silent.setLabelStyle (1);
+    overlay.setLabelStyle (1);
+    feedWithRelay (silent, {}, rate);
+    const auto expected = paint (silent);
+
+    for (const double r : rates)
+    {
+        SCOPED_TRACE (r);
+        feedWithRelay (overlay, musical (1000.0f, 1.0f), r);
+        EXPECT_EQ (overlay.getTracks()[2].sampleRate, 0.0);
+        EXPECT_TRUE (testimages::identical (paint (overlay), expected));
+    }
+
+    for (const int count : { 0, 1, 3000 })
+    {
+        SCOPED_TRACE (count);
+        std::vector<float> mags ((size_t) count, std::numeric_limits<float>::quiet_NaN());
+        feedWithRelay (overlay, mags, rate);
+        EXPECT_EQ (overlay.getTracks()[2].numBins, std::min (count, 2048));
+        const auto& t = overlay.getTracks()[2];
+        const auto path = buildSpectrumPath (t.magnitudes.data(), t.numBins, t.sampleRate, 4.5f, 0.0f, -60.0f,
+            0.0f, 0.0f, (float) pageWidth, (float) pagePlot);
+        EXPECT_TRUE (path.getBounds().isFinite());
+        EXPECT_TRUE (testimages::identical (paint (overlay), expected));
+    }
+}
+
+TEST_F (OverlayFixture, TwoPaintsOfOneStateAreIdentical)
+{
+    const float bumps[] = { 40.0f, 90.0f, 180.0f, 400.0f, 900.0f, 2000.0f, 4500.0f, 9000.0f };
+    const juce::uint32 palette[] = { 0xff30d158, 0xff3c8ce6, 0xffe9b94d, 0xffa05cf0, 0xfff5793a, 0xff4dd6c8,
+        0xffef45a0, 0xfff7f3eb, 0xffb0e04d };
+
+    for (const int style : { 0, 1 })
+    {
+        MultiTrackOverlay full;
+        full.setSize (pageWidth, pageHeight);
+        full.setLabelStyle (style);
+        full.setColourBlindAssist (true);
+        full.setClashThreshold (-12.0f);
+        addMain (full, musical (300.0f, 1.0f), palette[0]);
+        for (int i = 0; i < 8; ++i)
+            addRelay (full, "Track " + juce::String (i + 1), musical (bumps[i], 1.0f), palette[i + 1]);
+        hover (full, { 620, 240 });
+
+        const auto first = paint (full);
+        const auto second = paint (full);
+        EXPECT_TRUE (testimages::identical (first, second)) << "style " << style;
+        testimages::save (first, style == 1 ? "overlay-full-callouts" : "overlay-full-chips");
+
+        full.setSize (320, 140);
+        testimages::save (paint (full), style == 1 ? "overlay-small-callouts" : "overlay-small-chips");
+    }
+}
+
+TEST_F (OverlayFixture, AShortPlotDrawsTheBackgroundAlone)
+{
+    addRelay (overlay, "Kick", musical (80.0f, 1.0f), green);
+    overlay.setSize (200, 25); // plot of 9 px
+    const auto image = paint (overlay);
+    EXPECT_EQ (countNear (image, image.getBounds(), plotBackground, 0), 200 * 25);
+    EXPECT_TRUE (overlay.getHitAreas().empty());
+}
+} // namespace

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "lookandfeel/SketchGeometry.h"
+
+#include <functional>
+#include <map>
+#include <tuple>
+
+/** Draws texts through small cached images ("stamps") so that a view repainting 30 times a
+    second lays out and rasterises only the texts that changed since its last paints.
+
+    The framework's glyph cache holds 128 glyphs for the whole process; a window whose views use
+    a dozen font sizes and weights cycles through more than that on every repaint, so every glyph
+    would be rendered again each time. A stamp is the text drawn once, with the colour and font
+    it was asked for, into a transparent image of its box and a margin for overhanging glyphs,
+    cut down to the pixels it covers; drawing it again is one image blend at the same integer
+    offset, so the glyphs keep their sub-pixel positions.
+
+    Call beginPaint at the start of every paint: a stamp drawn in neither of the last two paints is
+    dropped, so the cache holds only what the view shows. [message thread]
+*/
+class TextStampCache
+{
+public:
+    enum class Mode
+    {
+        clipped,  ///< Graphics::drawText without ellipsis
+        ellipsis, ///< Graphics::drawText with ellipsis
+        fitted    ///< Graphics::drawFittedText on one line with minScale
+    };
+
+    void beginPaint()
+    {
+        ++paintCount;
+        for (auto it = stamps.begin(); it != stamps.end();)
+            it = paintCount - it->second.lastUsed > 2 ? stamps.erase (it) : std::next (it);
+    }
+
+    /** Draws text in box in the given font and colour, justified and fitted by mode. */
+    void draw (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
+        juce::Rectangle<int> box, juce::Justification justification, Mode mode, float minScale = 1.0f)
+    {
+        if (text.isEmpty() || box.getWidth() <= 0 || box.getHeight() <= 0)
+            return;
+
+        juce::String key;
+        key << text << '\x1f' << font.getTypefaceName() << '\x1f' << font.getTypefaceStyle() << '\x1f'
+            << font.getHeight() << '\x1f' << font.getExtraKerningFactor() << '\x1f'
+            << font.getHorizontalScale() << '\x1f' << static_cast<juce::int64> (colour.getARGB()) << '\x1f'
+            << box.getWidth() << 'x' << box.getHeight() << '\x1f' << justification.getFlags() << '\x1f'
+            << static_cast<int> (mode) << '\x1f' << minScale;
+
+        drawStamp (g, key, box,
+            [&] (juce::Graphics& sg, juce::Rectangle<int> inner)
+            {
+                sg.setFont (font);
+                sg.setColour (colour);
+                if (mode == Mode::fitted)
+                    sg.drawFittedText (text, inner, justification, 1, minScale);
+                else
+                    sg.drawText (text, inner, justification, mode == Mode::ellipsis);
+            });
+    }
+
+    /** Draws what painter draws into box (and up to a few pixels around it), through a stamp
+        kept under key; key must name everything the painter's pixels depend on besides the
+        box's size. */
+    void drawPainted (juce::Graphics& g, const juce::String& key, juce::Rectangle<int> box,
+        const std::function<void (juce::Graphics&, juce::Rectangle<int>)>& painter)
+    {
+        if (box.getWidth() <= 0 || box.getHeight() <= 0)
+            return;
+        drawStamp (g,
+            "painted\x1f" + key + '\x1f' + juce::String (box.getWidth()) + 'x'
+                + juce::String (box.getHeight()),
+            box, painter);
+    }
+
+    size_t size() const noexcept { return stamps.size(); }
+
+private:
+    static constexpr int margin = 6;
+
+    struct Stamp
+    {
+        juce::Image image;       ///< null when the text left no pixel
+        juce::Point<int> offset; ///< of the image's top-left from the box's
+        juce::uint64 lastUsed = 0;
+    };
+
+    template <typename Painter>
+    void drawStamp (juce::Graphics& g, const juce::String& key, juce::Rectangle<int> box, Painter&& painter)
+    {
+        auto found = stamps.find (key);
+        if (found == stamps.end())
+            found = stamps.emplace (key, render (box.getWidth(), box.getHeight(), painter)).first;
+
+        auto& stamp = found->second;
+        stamp.lastUsed = paintCount;
+        if (stamp.image.isValid())
+            g.drawImageAt (stamp.image, box.getX() + stamp.offset.x, box.getY() + stamp.offset.y);
+    }
+
+    template <typename Painter> static Stamp render (int w, int h, Painter&& painter)
+    {
+        juce::Image full (juce::Image::ARGB, w + 2 * margin, h + 2 * margin, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (full);
+            painter (g, juce::Rectangle<int> (margin, margin, w, h));
+        }
+
+        // Keep only the pixels the drawing covers.
+        int left = full.getWidth(), top = full.getHeight(), right = 0, bottom = 0;
+        const juce::Image::BitmapData pixels (full, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < full.getHeight(); ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+            for (int x = 0; x < full.getWidth(); ++x)
+                if (row[x].getAlpha() != 0)
+                {
+                    left = std::min (left, x);
+                    right = std::max (right, x + 1);
+                    top = std::min (top, y);
+                    bottom = std::max (bottom, y + 1);
+                }
+        }
+
+        Stamp stamp;
+        if (right <= left)
+            return stamp;
+
+        const juce::Rectangle<int> used (left, top, right - left, bottom - top);
+        stamp.image = full.getClippedImage (used);
+        stamp.offset = { left - margin, top - margin };
+        return stamp;
+    }
+
+    std::map<juce::String, Stamp> stamps;
+    juce::uint64 paintCount = 0;
+};
+
+/** The 1 px sketched outlines of a view, stroked once per rectangle and seed and filled on every
+    paint: the same pixels as stroking sketchRect each time, without building the outline and its
+    stroke 30 times a second. Holds the outlines of the last paint's layout. [message thread] */
+class SketchOutlineCache
+{
+public:
+    /** Strokes sketchRect (rect, seed, amplitude, segmentLength) 1 px wide in g's colour. */
+    void stroke (juce::Graphics& g, juce::Rectangle<float> rect, juce::uint32 seed, float amplitude,
+        float segmentLength)
+    {
+        const Key key { rect.getX(), rect.getY(), rect.getWidth(), rect.getHeight(), seed, amplitude,
+            segmentLength };
+        auto found = outlines.find (key);
+        if (found == outlines.end())
+        {
+            if (outlines.size() >= 32) // a new layout: forget the old one
+                outlines.clear();
+            juce::Path stroked;
+            juce::PathStrokeType (1.0f).createStrokedPath (
+                stroked, sketchRect (rect, seed, amplitude, segmentLength));
+            found = outlines.emplace (key, std::move (stroked)).first;
+        }
+        g.fillPath (found->second);
+    }
+
+private:
+    using Key = std::tuple<float, float, float, float, juce::uint32, float, float>;
+    std::map<Key, juce::Path> outlines;
+};
+
+/** drawSketchPanel's pixels from a cached outline: the panel colour filled over rect and its
+    faint cream sketched outline (seed, 1.2 px wobble, 14 px segments), stroked once per rect. */
+inline void drawCachedSketchPanel (
+    SketchOutlineCache& cache, juce::Graphics& g, juce::Rectangle<float> rect, juce::uint32 seed)
+{
+    g.setColour (juce::Colour (0xff241a23));
+    g.fillRect (rect);
+    const juce::Rectangle<float> outline (rect.getX() + 0.5f, rect.getY() + 0.5f,
+        std::max (0.0f, rect.getWidth() - 1.0f), std::max (0.0f, rect.getHeight() - 1.0f));
+    g.setColour (juce::Colour (0xfff7f3eb).withAlpha (static_cast<juce::uint8> (0x42)));
+    cache.stroke (g, outline, seed, 1.2f, 14.0f);
+}
