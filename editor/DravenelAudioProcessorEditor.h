@@ -142,6 +142,9 @@ public:
     void resetClicked();
     void feedMixerTable();
 
+    /** Length of the Auto-Mixer's measurement started by Apply. */
+    static constexpr double measurementMs = 5000.0;
+
     /** Loudness readings of one Relay during a measurement. */
     struct LevelSum
     {
