@@ -61,6 +61,8 @@ protected:
     /** The dialog just opened, once it has the keyboard focus (in its text field, if it has one). */
     AlertPointer openedDialog()
     {
+        // A click from the window server arrives through the message loop.
+        testwait::waitUntil ([&] { return editor->activeAlert != nullptr; });
         AlertPointer alert (editor->activeAlert);
         EXPECT_NE (alert, nullptr);
         if (alert != nullptr)
@@ -271,6 +273,50 @@ TEST_F (DialogsOnDisplay, TheConfirmationIsAskedOnceAndItsAcceptanceIsSavedWithT
     second.confirmAutoMixer ([&] { ran.push_back ("second ok"); }, {});
     EXPECT_EQ (second.activeAlert, nullptr);
     EXPECT_EQ (ran.back(), "second ok");
+}
+
+TEST_F (DialogsOnDisplay, TheAutoToggleAndApplyActOnlyOnceTheConfirmationIsAccepted)
+{
+    if (!autoMixerEnabled)
+        GTEST_SKIP() << "the Auto-Mixer page is shown only with the switch on";
+    editor->setPage (2);
+
+    // Declined for the toggle: back to off.
+    ASSERT_TRUE (clickOn (editor->autoToggle));
+    auto alert = openedDialog();
+    ASSERT_NE (alert, nullptr);
+    ASSERT_TRUE (pressKey ("Escape"));
+    ASSERT_TRUE (waitUntilClosed (alert));
+    EXPECT_FALSE (editor->autoToggle.getToggleState());
+    EXPECT_EQ (editor->autoToggle.getButtonText(), "Auto: Off");
+    EXPECT_FALSE (analyser->autoMix.load());
+
+    // Declined for Apply: nothing happens.
+    ASSERT_TRUE (clickOn (editor->applyButton));
+    alert = openedDialog();
+    ASSERT_NE (alert, nullptr);
+    ASSERT_TRUE (clickOn (*alert->getButton ("Cancel")));
+    ASSERT_TRUE (waitUntilClosed (alert));
+    EXPECT_FALSE (editor->measuring);
+    EXPECT_EQ (editor->applyButton.getButtonText(), "Apply");
+
+    // Accepted for Apply: the measurement starts; from now on the toggle acts at once.
+    ASSERT_TRUE (clickOn (editor->applyButton));
+    alert = openedDialog();
+    ASSERT_NE (alert, nullptr);
+    ASSERT_TRUE (clickOn (*alert->getButton ("Enable Auto-Mixer")));
+    ASSERT_TRUE (waitUntilClosed (alert));
+    EXPECT_TRUE (editor->measuring);
+    EXPECT_TRUE (editor->applyButton.getButtonText().startsWith ("Measuring"));
+    EXPECT_TRUE (analyser->autoMixAck.load());
+
+    ASSERT_TRUE (clickOn (editor->autoToggle));
+    ASSERT_TRUE (testwait::waitUntil ([&] { return analyser->autoMix.load(); }));
+    EXPECT_EQ (editor->activeAlert, nullptr) << "asked only once";
+    EXPECT_EQ (editor->autoToggle.getButtonText(), "Auto: On");
+    ASSERT_TRUE (clickOn (editor->autoToggle));
+    ASSERT_TRUE (testwait::waitUntil ([&] { return !analyser->autoMix.load(); }));
+    EXPECT_FALSE (editor->measuring) << "switching off drops the measurement";
 }
 
 TEST_F (DialogsOnDisplay, ASecondDialogEndsTheFirstWhichTakesItsCancelPath)
