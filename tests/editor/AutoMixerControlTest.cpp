@@ -344,6 +344,62 @@ TEST_F (AutoMixerOn, TheCountdownShowsWholeSecondsLeftAndAnEmptyGroupAsksForAudi
     EXPECT_FALSE (analyser->autoMix.load()) << "nothing written, nothing switched on";
 }
 
+TEST_F (AutoMixerOn, WhateverTheHubHoldsEveryGainWrittenIsFiniteAndWithinTwelveDb)
+{
+    auto& kick = startRelay (1, "Kick", 0.2f);
+    startRelay (1, "Vocal", 0.05f);
+    ASSERT_TRUE (waitForSteadyLoudness (0, 2));
+    auto* block = analyser->hubLink.getView();
+    ASSERT_TRUE (RelayHubLink::isValid (block));
+    editor->switchAutoMixOn();
+
+    const float values[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 40.0f, -40.0f, 0.0f, -119.5f, -10.0f };
+    std::mt19937 rng (11);
+    const auto pick = [&] { return values[rng() % std::size (values)]; };
+    int written = 0;
+    for (int round = 0; round < 60; ++round)
+    {
+        SCOPED_TRACE (round);
+        editor->startMeasurement();
+        for (int i = 0; i < 3; ++i)
+            editor->measureSums[(std::uint32_t) kick.instanceId].sum += (double) pick();
+        editor->measureSums[(std::uint32_t) kick.instanceId].count = (int) (rng() % 3);
+
+        // A NaN marks each gain, so a write shows; the loudness is whatever another process left.
+        auto& group = block->groups[0];
+        for (auto& entry : group.entries)
+        {
+            relayhub::storePlain (entry.gainDb, std::numeric_limits<float>::quiet_NaN());
+            relayhub::storePlain (entry.loudnessLufs, pick());
+        }
+        editor->measureDeadlineMs = 0.0;
+        editor->tickMeasurement();
+        for (auto& entry : group.entries)
+        {
+            const auto gain = relayhub::loadPlain (entry.gainDb);
+            EXPECT_TRUE (std::isnan (gain) || (std::isfinite (gain) && std::abs (gain) <= 12.0f)) << gain;
+            written += std::isnan (gain) ? 0 : 1;
+        }
+        for (auto& entry : group.entries)
+            relayhub::storePlain (entry.gainDb, pick());
+        editor->timerCallback();
+        testwait::waitUntil ([] { return false; }, 10ms);
+    }
+
+    EXPECT_GT (written, 20) << "most rounds write gains";
+
+    // The Relays never went beyond the limit whatever the hub held.
+    for (auto& r : relays)
+    {
+        r.drainRatios();
+        for (auto ratio : r.ratios)
+            ASSERT_TRUE (
+                std::isfinite (ratio) && ratio >= linear (-12.0f) * 0.999 && ratio <= linear (12.0f) * 1.001)
+                << ratio;
+    }
+}
+
 //==============================================================================
 // With the switch off, as shipped.
 
