@@ -206,14 +206,21 @@ TEST_F (ScreenshotsOnDisplay, SnapSavesThroughThePlatformsSaveDialogAtTheDisplay
         displays.displays.getReference ((int) i).scale = scales[i];
     ASSERT_TRUE (launched);
 
-    // Waits for the dialog's window, gives it the keyboard and types the file's full path.
+    // Waits for the dialog's window (it may be mapped before it can take the focus), gives it the
+    // keyboard and types the file's full path.
     const auto chosen = folder.getChildFile ("chosen.png");
-    juce::ChildProcess search;
-    ASSERT_TRUE (search.start (
-        juce::StringArray { "timeout", "20", "xdotool", "search", "--sync", "--name", "Save screenshot" }));
-    const auto windows = juce::StringArray::fromLines (search.readAllProcessOutput().trim());
-    ASSERT_TRUE (windows[0].isNotEmpty()) << "the save dialog never showed";
-    ASSERT_TRUE (xdotool ("windowfocus --sync " + windows[0]));
+    const bool focused = testwait::waitUntil (
+        [&]
+        {
+            juce::ChildProcess search;
+            if (!search.start (
+                    juce::StringArray { "xdotool", "search", "--onlyvisible", "--name", "Save screenshot" }))
+                return false;
+            const auto windows = juce::StringArray::fromLines (search.readAllProcessOutput().trim());
+            return windows[0].isNotEmpty() && xdotool ("windowfocus --sync " + windows[0]);
+        },
+        std::chrono::seconds (20));
+    ASSERT_TRUE (focused) << "the save dialog never showed";
     ASSERT_TRUE (pressKey ("ctrl+a"));
     ASSERT_TRUE (typeText (chosen.getFullPathName()));
     ASSERT_TRUE (pressKey ("Return"));
