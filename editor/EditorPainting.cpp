@@ -50,7 +50,8 @@ void DravenelAudioProcessorEditor::paint (juce::Graphics& g)
     const bool unscaled = std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f;
     if (useStaticLayerCache && unscaled && getWidth() > 0 && getHeight() > 0)
     {
-        if (!staticLayer.isValid() || staticLayer.getWidth() != getWidth() || staticLayer.getHeight() != getHeight())
+        if (!staticLayer.isValid() || staticLayer.getWidth() != getWidth()
+            || staticLayer.getHeight() != getHeight())
         {
             // Opaque, so drawing it is a plain copy rather than a blend.
             staticLayer = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);

@@ -160,7 +160,7 @@ juce::String DravenelAudioProcessorEditor::relayGroupLabel (int group) const
 {
     // The stored name comes from a saved project, which may hold anything: the label shows it
     // on one line and at a bounded length.
-    const auto name = displaySafeText (audioProcessor.getRelayName (group)).trim();
+    const auto name = displaySafeText (audioProcessor.getRelayName (group).trim()).trim();
     const auto defaultLabel = "Relay " + juce::String (group + 1);
     if (name.isEmpty() || name == defaultLabel)
         return defaultLabel;

@@ -110,6 +110,7 @@ public:
 
     /** The live entries of `group` (0..7), or of every group for a larger value. [message thread] */
     std::vector<RelayTrackSnapshot> snapshotRelayTracks (unsigned int group);
+    /** The editor's entry point: `snapshotRelayTracks (group)`. [message thread] */
     std::vector<RelayTrackSnapshot> getRelayTracks (unsigned int group);
 
     /** Relay group display names, index 0..7; other indices are ignored / give "". Thread-safe. */

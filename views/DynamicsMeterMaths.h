@@ -12,9 +12,10 @@ namespace dynamics
 {
 /** The floor of every dB value the meter keeps: silence. */
 inline constexpr float floorDb = -90.0f;
-/** The top of every dB value the meter keeps. Nothing real is this loud; it keeps an absurd
-    level (1e30, infinity) from turning into a text or a coordinate. */
-inline constexpr float ceilingDb = 60.0f;
+/** The top of every dB value the meter keeps. The processor measures samples up to 1,000,000
+    (120 dBFS, a loudness or true peak a few dB above that), so nothing it reports comes near;
+    the ceiling keeps an absurd level (1e30, infinity) from turning into a text or a coordinate. */
+inline constexpr float ceilingDb = 200.0f;
 /** "No value" in the loudness members. */
 inline constexpr float noLoudness = -120.0f;
 /** Peak fall per feed: 26 dB in 30 feeds. */

@@ -12,9 +12,9 @@ namespace stereofield
 /** Per-tick weight of the 3-second averages: about a 3 s time constant at the 33 ms tick. */
 inline constexpr float averageStep = 0.011f;
 
-/** Largest magnitude of a goniometer sample kept; anything beyond lies far outside the image
-    already, and bounding it keeps absurd samples out of the trace's coordinates. */
-inline constexpr float maxTraceSample = 64.0f;
+/** Largest magnitude of a goniometer sample kept: the largest the processor measures. Only
+    garbage lies beyond it; the trace's segments are clipped before they are drawn. */
+inline constexpr float maxTraceSample = 1.0e6f;
 
 /** The width, balance and correlation as the view keeps them: a value that is not finite takes
     the view's default (width 0, balance 0, correlation 1), and each is held to its range (width
@@ -199,6 +199,47 @@ inline juce::Rectangle<int> goniometerSquare (juce::Rectangle<int> area)
     const int half = side / 2;
     return { area.getX() + area.getWidth() / 2 - half, area.getY() + area.getHeight() / 2 - half, side,
         side };
+}
+
+/** Cuts segment to the part inside the square low..high on both axes; false when nothing of
+    it is inside. A segment within the square is left exactly as it is. Keeps the far ends of loud
+    samples out of the rasteriser, whose fixed-point edges cannot hold them, without turning
+    the segment. */
+inline bool clipToSquare (juce::Line<float>& segment, float low, float high) noexcept
+{
+    const double x0 = segment.getStartX(), y0 = segment.getStartY();
+    const double dx = segment.getEndX() - x0, dy = segment.getEndY() - y0;
+    double enter = 0.0, leave = 1.0;
+    // One side of the square: p is the segment's motion against it, q its start's distance inside.
+    const auto side = [&enter, &leave] (double p, double q)
+    {
+        if (p == 0.0)
+            return q >= 0.0;
+        const double t = q / p;
+        if (p < 0.0)
+        {
+            if (t > leave)
+                return false;
+            enter = std::max (enter, t);
+        }
+        else
+        {
+            if (t < enter)
+                return false;
+            leave = std::min (leave, t);
+        }
+        return true;
+    };
+    if (!side (-dx, x0 - low) || !side (dx, high - x0) || !side (-dy, y0 - low) || !side (dy, high - y0))
+        return false;
+
+    const auto at = [&] (double t)
+    { return juce::Point<float> (static_cast<float> (x0 + t * dx), static_cast<float> (y0 + t * dy)); };
+    if (leave < 1.0)
+        segment.setEnd (at (leave));
+    if (enter > 0.0)
+        segment.setStart (at (enter));
+    return true;
 }
 
 /** A left/right sample pair as a point of the trace in an image of the given side: mid up, side

@@ -173,7 +173,10 @@ void StereoFieldView::paintGoniometer (juce::Graphics& g, juce::Rectangle<int> a
             {
                 const auto point = stereofield::tracePoint (
                     traceLeft[static_cast<size_t> (i)], traceRight[static_cast<size_t> (i)], side);
-                trace.drawLine ({ previous, point }, 1.5f);
+                // Clipped a few pixels outside the image, so the stroke's ends never show.
+                juce::Line<float> segment { previous, point };
+                if (stereofield::clipToSquare (segment, -4.0f, static_cast<float> (side) + 4.0f))
+                    trace.drawLine (segment, 1.5f);
                 previous = point;
             }
         }

@@ -242,9 +242,11 @@ TEST_F (AnalyserWindowOnDisplay, OpensThroughTheVst3ViewResizesAndShowsEveryPage
         save (shot, juce::String ("vst3-") + page);
     }
 
+#if !HALVERNIX_AUTO_MIXER
     // The last page reached is SETTINGS: its panels leave the panel colour beside their edges.
     EXPECT_TRUE (near (shot.getPixelAt (20, 200), juce::Colour (0xff241a23), 2))
         << shot.getPixelAt (20, 200).toDisplayString (false);
+#endif
 
     window.removeFromDesktop();
     editor.reset();

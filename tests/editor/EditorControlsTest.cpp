@@ -14,10 +14,12 @@ class EditorControlsTest : public ::testing::Test
 protected:
     std::unique_ptr<DravenelAudioProcessor> analyser = makeAnalyser();
 
-    /** Settings away from every default, so a control that shows a default stands out. */
+    /** Settings away from every default, so a control that shows a default stands out, restored
+        from a saved project as a host restores them (Freeze is not saved). */
     void setUnusualSettings()
     {
-        auto& p = *analyser;
+        DravenelAudioProcessor saved;
+        auto& p = saved;
         p.smoothing = 0.35f;
         p.clashThresh = -20.0f;
         p.selectedGenre = 2;
@@ -29,8 +31,11 @@ protected:
         p.singleHud = true;
         p.spectrumTilt = 3.0f;
         p.spectrumCalib = -1.5f;
-        p.frozen = true;
         p.setRelayName (4, "  Drums ");
+        juce::MemoryBlock state;
+        saved.getStateInformation (state);
+        analyser->setStateInformation (state.getData(), (int) state.getSize());
+        analyser->frozen = true;
     }
 
     std::uint64_t analyserHeartbeat() const
@@ -381,19 +386,8 @@ TEST_F (EditorOnDisplay, ATooltipShowsOnceTheMouseHasRested600Ms)
     editor.setTopLeftPosition (40, 40);
     editor.addToDesktop (0);
     editor.setVisible (true);
-    // Without a window manager nothing gives the window the focus, and tips show only in the
-    // application that has it.
-    ASSERT_TRUE (testwait::waitUntil (
-        [&]
-        {
-            if (auto* peer = editor.getPeer())
-            {
-                peer->grabFocus();
-                return peer->isFocused();
-            }
-            return false;
-        }))
-        << "the window never got the focus";
+    // Tips show only in the application that has the focus.
+    ASSERT_TRUE (testwait::waitForWindowFocus (editor)) << "the window never got the focus";
 
     const auto target = editor.freezeButton.getScreenBounds().getCentre();
     ASSERT_TRUE (testwait::waitUntil (

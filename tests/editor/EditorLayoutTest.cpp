@@ -65,6 +65,11 @@ const SizeCase sizeCases[] = {
         { 101, 308, 90, 24 }, { 474, 116, 280, 24 }, { 474, 392, 408, 14 } },
 };
 
+void PrintTo (const SizeCase& c, std::ostream* os)
+{
+    *os << c.w << " x " << c.h;
+}
+
 class EditorLayoutTest : public ::testing::TestWithParam<SizeCase>
 {
 protected:

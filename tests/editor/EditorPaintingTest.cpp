@@ -170,6 +170,11 @@ struct PictureCase
     int w, h;
 };
 
+void PrintTo (const PictureCase& c, std::ostream* os)
+{
+    *os << c.w << " x " << c.h;
+}
+
 class EditorPictures : public EditorPaintingTest, public ::testing::WithParamInterface<PictureCase>
 {
 };

@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -177,19 +178,63 @@ TEST_F (EditorTickTest, TheSettingsPageFollowsTheProcessorUnlessTheUserHoldsACon
     p.smoothing = 0.4f + 0.0009f;
     editor.timerCallback();
     EXPECT_NEAR (editor.smoothingSlider.getValue(), 0.4, 1.0e-6);
+}
 
-    // While the user holds the slider, the tick does not move it.
-    auto& slider = editor.smoothingSlider;
-    slider.mouseDown (
-        mouseEvent (slider, { 2, slider.getHeight() / 2 }, juce::ModifierKeys::leftButtonModifier));
-    const auto held = slider.getValue();
-    p.smoothing = 0.9f;
-    editor.timerCallback();
-    if (slider.isMouseButtonDown())
+/** The settings page on a real display, where the window system's pointer holds a control. */
+class EditorTickOnDisplay : public EditorTickTest
+{
+protected:
+    void SetUp() override
     {
-        EXPECT_DOUBLE_EQ (slider.getValue(), held);
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
     }
-    slider.mouseUp (mouseEvent (slider, { 2, slider.getHeight() / 2 }, {}));
+};
+
+TEST_F (EditorTickOnDisplay, ControlsTheUserHoldsAreLeftAloneUntilLetGo)
+{
+    DravenelAudioProcessorEditor editor (*analyser);
+    editor.setTopLeftPosition (40, 40);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    editor.setPage (3);
+    ASSERT_TRUE (testwait::waitUntil ([&] { return editor.getPeer() != nullptr && editor.isShowing(); }));
+    auto* peer = editor.getPeer();
+    auto& p = *analyser;
+
+    // The pointer presses the slider, as the window system reports it.
+    auto& slider = editor.smoothingSlider;
+    const auto press
+        = editor.getLocalPoint (&slider, juce::Point<int> (40, slider.getHeight() / 2)).toFloat();
+    const auto send = [&] (juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, press, mods,
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            juce::Time::currentTimeMillis());
+    };
+    send (juce::ModifierKeys::leftButtonModifier);
+    ASSERT_TRUE (testwait::waitUntil ([&] { return slider.isMouseButtonDown(); }))
+        << "the press did not arrive";
+    const auto held = slider.getValue();
+    p.smoothing = held > 0.5 ? 0.1f : 0.9f;
+    editor.timerCallback();
+    EXPECT_DOUBLE_EQ (slider.getValue(), held) << "moved under the user's hand";
+    send ({});
+    ASSERT_TRUE (testwait::waitUntil ([&] { return !slider.isMouseButtonDown(); }));
+    editor.timerCallback();
+    EXPECT_NEAR (slider.getValue(), p.smoothing.load(), 1.0e-6);
+
+    // With the theme list open, a theme changed elsewhere waits until it closes.
+    editor.themeCombo.showPopup();
+    ASSERT_TRUE (testwait::waitUntil ([&] { return editor.themeCombo.isPopupActive(); }));
+    p.theme = 2;
+    editor.timerCallback();
+    EXPECT_EQ (editor.themeCombo.getSelectedId(), 1);
+    editor.themeCombo.hidePopup();
+    ASSERT_TRUE (testwait::waitUntil ([&] { return !editor.themeCombo.isPopupActive(); }));
+    editor.timerCallback();
+    EXPECT_EQ (editor.themeCombo.getSelectedId(), 3);
+    editor.removeFromDesktop();
 }
 
 //==============================================================================
@@ -208,7 +253,8 @@ TEST_F (EditorTickTest, ViewingLabelsFollowRenamedGroupsAndShowStoredNamesSafely
     const juce::String longName = juce::String::repeatedString ("x", 500);
     for (const auto& c : { Case { "  Drums ", "3: Drums" }, Case { "Relay 3", "Relay 3" },
              Case { "   ", "Relay 3" }, Case { "", "Relay 3" }, Case { "Low\nEnd\t!", "3: Low End !" },
-             Case { longName, "3: " + longName.substring (0, 64) } })
+             Case { longName, "3: " + longName.substring (0, 64) },
+             Case { "          " + longName, "3: " + longName.substring (0, 64) } })
     {
         SCOPED_TRACE (c.stored.substring (0, 20));
         analyser->setRelayName (2, c.stored);

@@ -285,7 +285,7 @@ TEST_F (HubClient, ListsLiveEntriesWithFreshHeartbeats)
     makeLive (1, 6, 16, 0, "Locked").state = (std::int32_t) 0x80000123u;
     makeLive (2, 1, 21, 0, "Other group");
 
-    const auto tracks = analyser.getRelayTracks (1);
+    const auto tracks = analyser.snapshotRelayTracks (1);
     ASSERT_EQ (tracks.size(), 3u);
     EXPECT_EQ (tracks[0].name, "Kick");
     EXPECT_EQ (tracks[0].group, 1);
@@ -297,6 +297,12 @@ TEST_F (HubClient, ListsLiveEntriesWithFreshHeartbeats)
     EXPECT_EQ (tracks[1].name, "Bass");
     EXPECT_EQ (tracks[1].entryIndex, 3);
     EXPECT_EQ (tracks[2].name, "Future");
+
+    // The editor's entry point lists the same.
+    const auto forEditor = analyser.getRelayTracks (1);
+    ASSERT_EQ (forEditor.size(), tracks.size());
+    for (size_t i = 0; i < tracks.size(); ++i)
+        EXPECT_EQ (forEditor[i].instanceId, tracks[i].instanceId);
 
     // A group beyond 7 lists every group in order.
     const auto all = analyser.snapshotRelayTracks (12);
@@ -314,7 +320,7 @@ TEST_F (HubClient, NamesFromTheHubAreAlwaysValidText)
     auto& broken = makeLive (0, 2, 3);
     std::memcpy (broken.name, "Voc\xff\xc3", 6);
 
-    const auto tracks = analyser.getRelayTracks (0);
+    const auto tracks = analyser.snapshotRelayTracks (0);
     ASSERT_EQ (tracks.size(), 3u);
     EXPECT_EQ (tracks[0].name, juce::String::repeatedString ("x", 64));
     EXPECT_TRUE (tracks[1].name.isEmpty());
@@ -329,7 +335,7 @@ TEST_F (HubClient, NothingHappensOnANotReadyBlock)
     analyser.autoMix = true;
     analyser.syncHub();
     analyser.tickHubHeartbeat();
-    EXPECT_TRUE (analyser.getRelayTracks (0).empty());
+    EXPECT_TRUE (analyser.snapshotRelayTracks (0).empty());
     EXPECT_EQ (block->header.analyserHeartbeatMs.load(), 0u);
     EXPECT_EQ (block->header.ownerId.load(), 0u);
     block->header.magic = relayhub::magicReady;

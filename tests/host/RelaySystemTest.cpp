@@ -51,7 +51,7 @@ float analyserLoudnessOf (const Track& track)
 std::map<juce::String, RelayTrackSnapshot> tracksByName (DravenelAudioProcessor& analyser)
 {
     std::map<juce::String, RelayTrackSnapshot> byName;
-    for (auto& t : analyser.getRelayTracks (groupIndex))
+    for (auto& t : analyser.snapshotRelayTracks (groupIndex))
         byName[t.name] = t;
     return byName;
 }
@@ -248,7 +248,7 @@ TEST_F (RelayHosts, AnalyserListsTracksOfOtherProcessesAndItsGainsReachThem)
     ASSERT_TRUE (syncUntil (
         [this]
         {
-            const auto listed = analyser.getRelayTracks (groupIndex);
+            const auto listed = analyser.snapshotRelayTracks (groupIndex);
             return listed.size() == std::size (tracks)
                 && std::all_of (
                     listed.begin(), listed.end(), [] (auto& t) { return t.loudnessLufs > -100.0f; });

@@ -64,7 +64,8 @@ TEST (DynamicsConversions, GainToDb)
     };
     const Case cases[] = { { 0.0f, -90.0f }, { -1.0f, -90.0f }, { notANumber, -90.0f }, { -infinity, -90.0f },
         { 1.0f, 0.0f }, { 0.5f, -6.0206f }, { 1.5f, 3.5218f }, { 1e-6f, -90.0f }, { 3.1623e-5f, -90.0f },
-        { 3.2e-5f, -89.897f }, { 1000.0f, 60.0f }, { 1e30f, 60.0f }, { infinity, 60.0f } };
+        { 3.2e-5f, -89.897f }, { 1000.0f, 60.0f }, { 2000.0f, 66.0206f }, { 1e6f, 120.0f },
+        { 1e30f, dynamics::ceilingDb }, { infinity, dynamics::ceilingDb } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.x);
@@ -98,12 +99,30 @@ TEST (DynamicsConversions, FormatBarDb)
     const Case cases[] = { { -90.0f, "-INF" }, { -89.95f, "-INF" }, { -89.94f, "-89.9" }, { 0.0f, "0.0" },
         { -0.04f, "0.0" }, { 0.04f, "0.0" }, { 0.25f, "+0.3" }, { -0.25f, "-0.3" }, { 0.4f, "+0.4" },
         { -12.0f, "-12.0" }, { 3.5218f, "+3.5" }, { notANumber, "-INF" }, { -infinity, "-INF" },
-        { infinity, "+60.0" }, { 1e30f, "+60.0" } };
+        { 66.0206f, "+66.0" }, { 120.0f, "+120.0" }, { infinity, "+200.0" }, { 1e30f, "+200.0" } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.db);
         EXPECT_EQ (dynamics::formatBarDb (c.db), c.text);
     }
+}
+
+TEST (DynamicsConversions, LevelsTheProcessorMeasuresAreShownWhole)
+{
+    // The processor measures samples up to 1,000,000 (120 dBFS); its loudness and true peak then
+    // reach past 120. Such values are shown as they are; only garbage stops at the ceiling.
+    DynamicsMeter meter;
+    for (int i = 0; i < dynamics::readoutRefreshFeeds; ++i)
+        meter.setMeters (2000.0f, 1e6f, 0.0f, 0.0f);
+    EXPECT_EQ (dynamics::formatBarDb (meter.getHeldPeakDb (0)), "+66.0");
+    EXPECT_EQ (dynamics::formatBarDb (meter.getHeldPeakDb (1)), "+120.0");
+
+    meter.setLoudness (100.0f, 110.5f, 95.0f, 12.0f, 126.3f);
+    EXPECT_EQ (dynamics::formatLufs (meter.getMomentaryLufs()), "100.0");
+    EXPECT_EQ (dynamics::formatLufs (meter.getShortTermLufs()), "110.5");
+    EXPECT_EQ (dynamics::formatLufs (meter.getIntegratedLufs()), "95.0");
+    EXPECT_EQ (dynamics::formatLufs (meter.getTruePeakDbtp()), "126.3");
+    EXPECT_EQ (dynamics::headroomHeadline (meter.getTruePeakDbtp()), "!! TIGHTEN  126.3 DBTP");
 }
 
 TEST (DynamicsBallistics, SilenceStaysAtTheFloor)

@@ -462,6 +462,57 @@ TEST_F (StereoFieldPaint, SamplesBeyondFullScaleAreCutAtTheImageEdge)
         meterviews::countColour (image, { square.getCentreX() - 2, 24, 4, square.getY() - 24 }, gold, 40), 0);
 }
 
+TEST_F (StereoFieldPaint, LoudSamplesKeepTheDirectionOfTheirTrace)
+{
+    // The processor measures samples up to 1,000,000. A segment between the centre and such a
+    // pair, or between it and its opposite, crosses the image along (R - L, -(R + L)), however
+    // far out its ends lie.
+    struct Case
+    {
+        float left, right;
+        int dx, dy; ///< direction of the expected line in image coordinates
+    };
+    const Case cases[] = { { 200.0f, 100.0f, -1, -3 }, { 1e6f, 5e5f, -1, -3 }, { -1e6f, 3e5f, 13, 7 },
+        { 1e6f, -1e6f, -1, 0 } };
+    enum class Segment
+    {
+        outwards,
+        inwards,
+        through
+    };
+    for (const auto& c : cases)
+        for (const auto segment : { Segment::outwards, Segment::inwards, Segment::through })
+        {
+            SCOPED_TRACE (juce::String (c.left) + ", " + juce::String (c.right) + " segment "
+                + juce::String (static_cast<int> (segment)));
+            const float first = segment == Segment::inwards ? 1.0f : 0.0f;
+            const float second = segment == Segment::outwards ? 1.0f
+                : segment == Segment::inwards                 ? 0.0f
+                                                              : -1.0f;
+            const float left[] = { first * c.left, second * c.left },
+                        right[] = { first * c.right, second * c.right };
+            StereoFieldView v;
+            v.pushPoints (left, right, 2);
+            v.setMetrics (1.0f, 0.0f, 1.0f, true);
+            paintView (v, 500, 242);
+
+            const auto lit = litPixels (v.getTraceImage());
+            ASSERT_GT (lit.size(), 40u);
+            int reach = 0;
+            for (const auto& p : lit)
+            {
+                const int tolerance = 3 * (std::abs (c.dx) + std::abs (c.dy));
+                EXPECT_LE (std::abs (p.x * c.dy - p.y * c.dx), tolerance) << p.x << ", " << p.y;
+                if (segment != Segment::through)
+                {
+                    EXPECT_GE (p.x * c.dx + p.y * c.dy, -tolerance) << p.x << ", " << p.y;
+                }
+                reach = std::max (reach, std::abs (p.x) + std::abs (p.y));
+            }
+            EXPECT_GT (reach, 60); // out to the image's edge
+        }
+}
+
 TEST_F (StereoFieldPaint, SameHistoryGivesIdenticalImages)
 {
     StereoFieldView other;
