@@ -320,6 +320,48 @@ TEST_F (AutoMixerOn, OfTwoAnalysersOnOneHubOnlyTheOwnerDrivesTheRelays)
     EXPECT_TRUE (other.mixerView.drivesRelays);
 }
 
+TEST_F (AutoMixerOn, EachTickFeedsTheTableFromTheHubAndTheToggleFromTheProcessor)
+{
+    startRelay (1, "Kick");
+    auto& vocal = startRelay (1, "Vocal");
+    startRelay (2, "Elsewhere");
+    ASSERT_TRUE (waitForSteadyLoudness (0, 2));
+    analyser->theme = 2;
+    analyser->selectedGenre = 1;
+    editor->toggleTrackLock (vocal.instanceId);
+
+    editor->timerCallback();
+    auto& view = editor->mixerView;
+    ASSERT_EQ (view.rows.size(), 2u) << "the viewed group only";
+    const auto plan = computeAutoMix (*analyser, 0, 1, nullptr);
+    ASSERT_EQ (plan.tracks.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& row = view.rows[i];
+        const auto& track = plan.tracks[i];
+        EXPECT_EQ (row.colour, themePalettes[2].colours[i + 1]);
+        EXPECT_EQ (row.name, track.name);
+        EXPECT_EQ (row.role, track.name == "Kick" ? "Kick" : "Vocal");
+        EXPECT_TRUE (row.measuredValid);
+        EXPECT_NEAR (row.measuredLufs, track.loudnessLufs, 0.5f);
+        EXPECT_EQ (row.hasSuggestion, plan.gains[i].valid);
+        EXPECT_EQ (row.appliedDb, 0.0f);
+        EXPECT_EQ (row.trackId, track.instanceId);
+        EXPECT_EQ (row.locked, track.instanceId == vocal.instanceId);
+    }
+    EXPECT_TRUE (view.drivesRelays);
+    EXPECT_EQ (view.genreName, "Hip-Hop/R&B");
+    EXPECT_FALSE (view.autoOn);
+
+    // The processor switched on from elsewhere (a restored project): the toggle follows.
+    analyser->autoMix = true;
+    editor->timerCallback();
+    EXPECT_TRUE (editor->autoToggle.getToggleState());
+    EXPECT_EQ (editor->autoToggle.getButtonText(), "Auto: On");
+    EXPECT_TRUE (view.autoOn);
+}
+
 TEST_F (AutoMixerOn, TheCountdownShowsWholeSecondsLeftAndAnEmptyGroupAsksForAudio)
 {
     // Time only runs down between setting the deadline and the tick, so each case keeps a margin
