@@ -48,6 +48,18 @@ struct Relay
         return false;
     }
 
+    /** Reads reports until `count` more have come, or 5 s pass: the Relay has played on. */
+    bool readRatios (int count)
+    {
+        const auto wanted = ratios.size() + (size_t) count;
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        std::string line;
+        while (ratios.size() < wanted && std::chrono::steady_clock::now() < end)
+            if (process->readLine (line, 1s) && line.rfind ("ratio ", 0) == 0)
+                ratios.push_back (std::stod (line.substr (6)));
+        return ratios.size() >= wanted;
+    }
+
     /** Reads every report that is waiting. */
     void drainRatios()
     {
@@ -426,7 +438,7 @@ TEST_F (AutoMixerOn, WhateverTheHubHoldsEveryGainWrittenIsFiniteAndWithinTwelveD
         for (auto& entry : group.entries)
             relayhub::storePlain (entry.gainDb, pick());
         editor->timerCallback();
-        testwait::waitUntil ([] { return false; }, 10ms);
+        ASSERT_TRUE (kick.readRatios (1));
     }
 
     EXPECT_GT (written, 20) << "most rounds write gains";
@@ -507,7 +519,8 @@ TEST_F (AutoMixerOff, NoControlSavedStateOrHubContentMakesARelayApplyAGain)
     EXPECT_EQ (editor->applyButton.getButtonText(), "Apply") << "measured, and wrote nothing";
     editor->resetClicked();
     editor->feedMixerTable();
-    testwait::waitUntil ([] { return false; }, 300ms); // ticks run
+    for (int i = 0; i < 10; ++i)
+        editor->timerCallback();
     EXPECT_FALSE (analyser->autoMix.load());
     EXPECT_EQ (block->header.gainsActive.load(), 0);
     EXPECT_FALSE (analyser->hubOwner.load());
@@ -548,9 +561,8 @@ TEST_F (AutoMixerOff, NoControlSavedStateOrHubContentMakesARelayApplyAGain)
         editor->resetClicked();
         renderWindow (*editor);
         ASSERT_EQ (block->header.gainsActive.load(), 0);
-        testwait::waitUntil ([] { return false; }, 20ms);
+        ASSERT_TRUE (relay.readRatios (1)) << "the Relay plays on with what the hub holds";
     }
-    testwait::waitUntil ([] { return false; }, 500ms);
     expectOnlyUnity();
 }
 } // namespace
