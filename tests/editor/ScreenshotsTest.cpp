@@ -187,6 +187,7 @@ TEST_F (ScreenshotsOnDisplay, SnapSavesThroughThePlatformsSaveDialogAtTheDisplay
         GTEST_SKIP() << "needs xdotool and zenity (scripts/setup installs them)";
 
     DravenelAudioProcessorEditor editor (*analyser);
+    editor.stopTimer(); // no tick counts the "Saved" ticks down before they are checked
     ASSERT_TRUE (showFocused (editor));
     editor.screenshotDir = folder;
 
