@@ -117,6 +117,17 @@ public:
     static void writeScreenshot (const juce::FileChooser& chooser, const juce::Image& image,
         juce::Component::SafePointer<DravenelAudioProcessorEditor> editor);
 
+    // Screenshot helpers, apart so the tests can reach each rule without a save dialog.
+    /** The scale a screenshot is taken at on `display`: its scale factor limited to 1..4, 1 for
+        no display. */
+    static float screenshotScale (const juce::Displays::Display* display) noexcept;
+    /** The proposed file: "Halvernix-YYYYMMDD-HHMMSS.png" in `folder`, from the local `time`. */
+    static juce::File screenshotFileIn (const juce::File& folder, juce::Time time);
+    /** Writes `image` as PNG over `file` (nothing for the empty file), then, when `editor` still
+        exists, remembers the folder and shows the outcome. */
+    static void saveScreenshot (const juce::File& file, const juce::Image& image,
+        juce::Component::SafePointer<DravenelAudioProcessorEditor> editor);
+
     //==============================================================================
     // Auto-Mixer control (bodies in EditorAutoMixer.cpp).
 
@@ -130,6 +141,9 @@ public:
     void tickMeasurement();
     void resetClicked();
     void feedMixerTable();
+
+    /** Length of the Auto-Mixer's measurement started by Apply. */
+    static constexpr double measurementMs = 5000.0;
 
     /** Loudness readings of one Relay during a measurement. */
     struct LevelSum

@@ -2,11 +2,13 @@
 // at 48 kHz every 10 ms) on the relay number given, until it is stopped, killed or told to end
 // with SIGTERM (it then gives its entry back as a closing plug-in does).
 //
-//   relay_peer <relay number> <track name> [lock]
+//   relay_peer <relay number> <track name> [lock | ratio [amplitude]]
 // Prints "id <instance id>" once built, then "entry <index>" whenever it holds a different entry
-// and "full" whenever it finds the group full. With "lock", once it holds an entry it locks it as a
-// release would, prints "locked <lock word>" and stops processing: a Relay that dies in the middle
-// of giving its entry back.
+// and "full" whenever it finds the group full. With "ratio" it also prints "ratio <output/input>"
+// (mean absolute level of the left channel) for every tenth block, 100 ms apart, and plays its
+// sine at `amplitude` (0.1 unless given). With "lock", once it holds
+// an entry it locks it as a release would, prints "locked <lock word>" and stops processing: a Relay that
+// dies in the middle of giving its entry back.
 #include "relay/RelayProcessor.h"
 
 #include <chrono>
@@ -58,6 +60,8 @@ int main (int argc, char** argv)
     if (argc < 3)
         return 2;
     const bool lockOnceHeld = argc > 3 && std::strcmp (argv[3], "lock") == 0;
+    const bool reportRatio = argc > 3 && std::strcmp (argv[3], "ratio") == 0;
+    const float amplitude = reportRatio && argc > 4 ? std::strtof (argv[4], nullptr) : 0.1f;
     std::signal (SIGTERM, requestEnd);
 
     {
@@ -77,18 +81,31 @@ int main (int argc, char** argv)
 
         int reportedEntry = -1;
         bool reportedFull = false;
+        int blocksSinceReport = 0;
         auto nextBlock = std::chrono::steady_clock::now();
         while (endRequested == 0)
         {
             for (int i = 0; i < blockSize; ++i)
             {
-                const auto x = 0.1f * (float) std::sin (phase);
+                const auto x = amplitude * (float) std::sin (phase);
                 phase = std::fmod (phase + juce::MathConstants<double>::twoPi * 440.0 / rate,
                     juce::MathConstants<double>::twoPi);
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, x);
             }
+            double inputSum = 0.0;
+            for (int i = 0; i < blockSize; ++i)
+                inputSum += std::abs (buffer.getSample (0, i));
             relay.processBlock (buffer, midi);
+            if (reportRatio && ++blocksSinceReport == 10)
+            {
+                double outputSum = 0.0;
+                for (int i = 0; i < blockSize; ++i)
+                    outputSum += std::abs (buffer.getSample (0, i));
+                std::printf ("ratio %.6f\n", inputSum > 0.0 ? outputSum / inputSum : 0.0);
+                std::fflush (stdout);
+                blocksSinceReport = 0;
+            }
 
             const int entry = heldEntry (relay);
             if (entry >= 0 && entry != reportedEntry)
