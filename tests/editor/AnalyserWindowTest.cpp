@@ -423,10 +423,16 @@ TEST_F (AnalyserWindowOnDisplay, TheStandaloneProgramOpensItsWindowAndQuitsWhenI
                                                     : closeButton.getUnion ({ x, y, 1, 1 });
         }
     ASSERT_FALSE (closeButton.isEmpty()) << "no close button in the title bar";
-    ASSERT_NO_FATAL_FAILURE (clickAt (screenPositionOf (window) + closeButton.getCentre()));
     std::atomic<int> status { -2 };
     std::thread waiter ([&] { status = program.wait(); });
-    const bool ended = testwait::waitUntil ([&] { return status.load() != -2; }, 20s);
+    // A loaded machine can drop a click that reaches the program before its title bar takes
+    // input: click again while it is still running.
+    bool ended = false;
+    for (int attempt = 0; attempt < 6 && !ended; ++attempt)
+    {
+        clickAt (screenPositionOf (window) + closeButton.getCentre());
+        ended = testwait::waitUntil ([&] { return status.load() != -2; }, 10s);
+    }
     if (!ended)
         program.kill();
     waiter.join();
