@@ -153,8 +153,15 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
     // In HUD mode the plot sits on the window's own colour instead of the darker plot colour.
     if (!hudMode)
+    {
+        // The plot's opaque fill below covers the panel's middle, so the panel skips it; where
+        // one image pixel is not one device pixel the plot's edges blend, and the panel is whole.
+        const juce::Graphics::ScopedSaveState state (g);
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+            g.excludeClipRegion (plotArea);
         drawSketchPanel (
             g, juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
+    }
     g.setColour (hudMode ? HouseColours::window : plotBackground);
     g.fillRect (plotArea);
 

@@ -984,3 +984,40 @@ TEST_F (SpectrumAnalyzerPaint, CachedGradientsGiveTheGradientFillsPixels)
         EXPECT_LE (worst, 2) << "at " << worstAt.toString(); // within 2/255 per channel
     }
 }
+
+TEST_F (SpectrumAnalyzerPaint, PanelSkipsOnlyWhatThePlotCovers)
+{
+    // The panel leaves out the plot's rectangle, which the plot's opaque fill covers. A hole would
+    // let the background through: inside the panel the view's pixels must be the same over any
+    // background, at every size, including plots too low to draw and no spectrum at all.
+    std::vector<float> mags (2048);
+    for (size_t i = 0; i < mags.size(); ++i)
+        mags[i] = 0.05f / (1.0f + static_cast<float> (i) * 0.01f);
+
+    for (const bool fed : { false, true })
+    {
+        if (fed)
+            view.pushSpectrum (mags.data(), 2048, rate);
+
+        for (const auto& [w, h] : { std::pair { normalW, normalH }, std::pair { 400, 68 },
+                 std::pair { 400, 70 }, std::pair { 30, 30 } })
+        {
+            SCOPED_TRACE (juce::String (w) + "x" + juce::String (h) + (fed ? " fed" : " empty"));
+            view.setSize (w, h);
+            const auto plain = paintView (view);
+            const auto overMagenta = testimages::render (w, h,
+                [&] (juce::Graphics& g)
+                {
+                    g.fillAll (juce::Colour (0xffff00ff));
+                    view.paint (g);
+                });
+
+            int differing = 0;
+            const juce::Rectangle<int> panel (4, 4, std::max (0, w - 8), std::max (0, h - 8));
+            for (int y = panel.getY(); y < panel.getBottom(); ++y)
+                for (int x = panel.getX(); x < panel.getRight(); ++x)
+                    differing += plain.getPixelAt (x, y) != overMagenta.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
+    }
+}
