@@ -1,5 +1,8 @@
 #pragma once
 
+#include "lookandfeel/HouseColours.h"
+#include "views/ViewColours.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -114,19 +117,19 @@ struct Verdict
 inline Verdict verdictFor (const Averages& averages, float correlation, float width, bool active)
 {
     if (!active)
-        return { "NO SIGNAL", juce::Colour (0xffb0a3ad) };
+        return { "NO SIGNAL", HouseColours::mute };
 
     const auto c = averages.valid ? averages.correlation : correlation;
     if (c < -0.4f)
         return { "PHASE: CANCELS IN MONO", juce::Colour (0xffca2986) };
     if (c < -0.05f)
-        return { "CHECK MONO", juce::Colour (0xffe9b94d) };
+        return { "CHECK MONO", HouseColours::gold };
     if (width < 0.3f)
-        return { "MONO / TOO NARROW", juce::Colour (0xfff5793a) };
+        return { "MONO / TOO NARROW", ViewColours::warningOrange };
     if (width < 0.7f)
-        return { "NARROW", juce::Colour (0xffe9b94d) };
+        return { "NARROW", HouseColours::gold };
     if (width < 1.2f)
-        return { "OPTIMAL", juce::Colour (0xfff7f3eb) };
+        return { "OPTIMAL", HouseColours::cream };
     return { "TOO WIDE / PHASE", juce::Colour (0xffca2986) };
 }
 
