@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookandfeel/HouseColours.h"
+#include "views/PanelLayout.h"
 #include "views/ViewColours.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -163,11 +164,7 @@ inline juce::String headroomHeadline (float truePeakDbtp)
         + juce::String (std::min (truePeakDbtp, ceilingDb), 1) + " DBTP";
 }
 
-/** Takes min(n, what is left) px from the top of area. */
-inline juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int n)
-{
-    return area.removeFromTop (std::clamp (n, 0, area.getHeight()));
-}
+using panellayout::takeTop;
 
 /** Where the loudness block and its RESET box go. */
 struct LoudnessBlockLayout
@@ -233,14 +230,11 @@ struct Layout
 inline Layout layoutFor (int componentWidth, int componentHeight, bool hudMode)
 {
     Layout layout;
-    const int inset = hudMode ? 0 : 4;
-    auto area = juce::Rectangle<int> (0, 0, std::max (0, componentWidth), std::max (0, componentHeight))
-                    .reduced (inset)
-                    .reduced (12, 6);
-    layout.content = area;
-    layout.header = takeTop (area, 18);
-    takeTop (area, 2);
-    layout.belowHeader = area;
+    const auto start = panellayout::startPanel (componentWidth, componentHeight, hudMode);
+    layout.content = start.content;
+    layout.header = start.header;
+    layout.belowHeader = start.belowHeader;
+    auto area = start.belowHeader;
 
     const int reserved = hudMode ? 74 : 58;
     const int room = area.getHeight();

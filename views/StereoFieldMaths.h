@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookandfeel/HouseColours.h"
+#include "views/PanelLayout.h"
 #include "views/ViewColours.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -146,27 +147,16 @@ struct Layout
     bool sideBySide = false;
 };
 
-/** Takes min(n, what is left) px from the top of area. */
-inline juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int n)
-{
-    return area.removeFromTop (std::clamp (n, 0, area.getHeight()));
-}
-
-inline juce::Rectangle<int> takeBottom (juce::Rectangle<int>& area, int n)
-{
-    return area.removeFromBottom (std::clamp (n, 0, area.getHeight()));
-}
+using panellayout::takeBottom;
+using panellayout::takeTop;
 
 inline Layout layoutFor (int componentWidth, int componentHeight, bool hudMode)
 {
     Layout layout;
-    const int inset = hudMode ? 0 : 4;
-    auto area = juce::Rectangle<int> (0, 0, std::max (0, componentWidth), std::max (0, componentHeight))
-                    .reduced (inset)
-                    .reduced (12, 6);
-    layout.content = area;
-    layout.header = takeTop (area, 18);
-    takeTop (area, 2);
+    const auto start = panellayout::startPanel (componentWidth, componentHeight, hudMode);
+    layout.content = start.content;
+    layout.header = start.header;
+    auto area = start.belowHeader;
 
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     layout.sideBySide = h < 150 && w >= 2 * h;
