@@ -3,13 +3,13 @@
 #include "lookandfeel/Fonts.h"
 #include "views/MultiTrackOverlay.h"
 #include "views/SpectrumDisplayMaths.h"
+#include "views/ViewColours.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-const juce::Colour clashOrange { 0xfff5793a };
 const juce::Colour clashColumn { 0x14f5793a };
 const juce::Colour hatchColour { 0x1af7f3eb };
 constexpr int hatchSpacing = 9;
@@ -128,7 +128,7 @@ void MultiTrackOverlay::paintClashColumns (juce::Graphics& g, const ClashBands& 
             g.setColour (clashColumn);
             g.fillRect ((float) x0, top, (float) cw, h);
         }
-        g.setColour (clashOrange);
+        g.setColour (ViewColours::warningOrange);
         g.fillRect ((float) x0, top, (float) cw, 2.0f);
 
         if (cw > 0 && clipHeight > 0)

@@ -1,16 +1,13 @@
 #include "views/DynamicsMeter.h"
 
 #include "lookandfeel/Fonts.h"
+#include "lookandfeel/HouseColours.h"
 #include "lookandfeel/PanelPainters.h"
 #include "lookandfeel/SketchGeometry.h"
+#include "views/ViewColours.h"
 
 namespace
 {
-const juce::Colour plotBackground { 0xff120e14 };
-const juce::Colour windowBackground { 0xff180d17 };
-const juce::Colour mute { 0xffb0a3ad };
-const juce::Colour cream { 0xfff7f3eb };
-const juce::Colour gold { 0xffe9b94d };
 const juce::Colour faintCream { 0x1af7f3eb };
 
 /** The faint sketched outline of the loudness boxes, the advice row and the bars. */
@@ -151,7 +148,7 @@ void DynamicsMeter::paintResetBox (juce::Graphics& g, juce::Rectangle<int> box, 
 {
     setInk (g, juce::Colour (0xb2b0a3ad));
     g.drawRect (box, 1);
-    setInk (g, cream);
+    setInk (g, HouseColours::cream);
     setInkFont (g, monoFont (9.5f, 0.14f, true));
     drawText (g, "RESET", box, juce::Justification::centred, !inHeader);
 }
@@ -193,17 +190,22 @@ void DynamicsMeter::paintLoudnessBlock (juce::Graphics& g, juce::Rectangle<int>&
 
     if (!roomy)
     {
-        paintLoudnessCell (g, { cx, y, c, hb }, "SHORT LUFS", dynamics::formatLufs (shortTermLufs), gold);
-        paintLoudnessCell (g, { cx + c, y, c, hb }, "INT LUFS", dynamics::formatLufs (integratedLufs), cream);
+        paintLoudnessCell (
+            g, { cx, y, c, hb }, "SHORT LUFS", dynamics::formatLufs (shortTermLufs), HouseColours::gold);
+        paintLoudnessCell (
+            g, { cx + c, y, c, hb }, "INT LUFS", dynamics::formatLufs (integratedLufs), HouseColours::cream);
         paintLoudnessCell (g, { cx + 2 * c, y, c, hb }, "TRUE PK DBTP", truePeakText, truePeakColour);
         return;
     }
 
-    paintLoudnessCell (g, { cx, y, c, half }, "MOM LUFS", dynamics::formatLufs (momentaryLufs), cream);
-    paintLoudnessCell (g, { cx + c, y, c, half }, "SHORT LUFS", dynamics::formatLufs (shortTermLufs), gold);
     paintLoudnessCell (
-        g, { cx + 2 * c, y, c, half }, "INT LUFS", dynamics::formatLufs (integratedLufs), cream);
-    paintLoudnessCell (g, { cx, y + half, c, half }, "LRA LU", dynamics::loudnessRangeText (lraLu), mute);
+        g, { cx, y, c, half }, "MOM LUFS", dynamics::formatLufs (momentaryLufs), HouseColours::cream);
+    paintLoudnessCell (
+        g, { cx + c, y, c, half }, "SHORT LUFS", dynamics::formatLufs (shortTermLufs), HouseColours::gold);
+    paintLoudnessCell (g, { cx + 2 * c, y, c, half }, "INT LUFS", dynamics::formatLufs (integratedLufs),
+        HouseColours::cream);
+    paintLoudnessCell (
+        g, { cx, y + half, c, half }, "LRA LU", dynamics::loudnessRangeText (lraLu), HouseColours::mute);
     paintLoudnessCell (g, { cx + c, y + half, c, half }, "TRUE PK DBTP", truePeakText, truePeakColour);
     if (paintingStill)
         paintResetBox (g, block.resetBox, false);
@@ -220,22 +222,24 @@ void DynamicsMeter::paintHudLoudness (
     const auto labelBox = dynamics::takeTop (left, 13);
     if (paintingStill)
     {
-        setInk (g, mute);
+        setInk (g, HouseColours::mute);
         setInkFont (g, monoFont (9.5f, 0.16f, false));
         drawText (g, "SHORT LUFS", labelBox, juce::Justification::centredLeft, true);
     }
     else
     {
-        setInk (g, gold);
+        setInk (g, HouseColours::gold);
         setInkFont (g, displayFont (roomy ? 40.0f : 28.0f, 0.0f));
         drawText (g, dynamics::formatLufs (shortTermLufs), left, juce::Justification::centredLeft, true);
     }
 
     const int rowHeight = roomy ? 13 : 10;
     setInkFont (g, monoFont (roomy ? 10.5f : 9.5f, 0.0f, false));
-    paintValueRow (g, right, rowHeight, "MOM LUFS", dynamics::formatLufs (momentaryLufs), cream);
-    paintValueRow (g, right, rowHeight, "INT LUFS", dynamics::formatLufs (integratedLufs), cream);
-    paintValueRow (g, right, rowHeight, "LRA LU", dynamics::loudnessRangeText (lraLu), mute);
+    paintValueRow (
+        g, right, rowHeight, "MOM LUFS", dynamics::formatLufs (momentaryLufs), HouseColours::cream);
+    paintValueRow (
+        g, right, rowHeight, "INT LUFS", dynamics::formatLufs (integratedLufs), HouseColours::cream);
+    paintValueRow (g, right, rowHeight, "LRA LU", dynamics::loudnessRangeText (lraLu), HouseColours::mute);
     paintValueRow (g, right, rowHeight, "TRUE PK", dynamics::formatLufs (truePeakDbtp) + " DBTP",
         dynamics::truePeakColour (truePeakDbtp));
 
@@ -252,7 +256,7 @@ void DynamicsMeter::paintLoudnessCell (juce::Graphics& g, juce::Rectangle<int> c
     const auto labelBox = dynamics::takeTop (inner, 12);
     if (paintingStill)
     {
-        setInk (g, mute);
+        setInk (g, HouseColours::mute);
         setInkFont (g, monoFont (9.0f, 0.12f, false));
         drawText (g, label, labelBox, juce::Justification::topLeft, true);
         return;
@@ -271,7 +275,7 @@ void DynamicsMeter::paintValueRow (juce::Graphics& g, juce::Rectangle<int>& area
     const auto labelBox = row.removeFromLeft (std::min (92, row.getWidth()));
     if (paintingStill)
     {
-        setInk (g, mute);
+        setInk (g, HouseColours::mute);
         drawText (g, label, labelBox, juce::Justification::centredLeft, true);
         return;
     }
@@ -286,7 +290,7 @@ void DynamicsMeter::paintHeadroomAdvice (juce::Graphics& g, juce::Rectangle<int>
     if (paintingStill)
     {
         strokeSketchOutline (g, outlines, row, 704, faintCream);
-        setInk (g, mute);
+        setInk (g, HouseColours::mute);
         setInkFont (g, monoFont (9.0f, 0.12f, false));
         drawText (g, "MIX BUS", juce::Rectangle<int> (x + 8, y, labelWidth, h),
             juce::Justification::centredLeft, true);
@@ -311,7 +315,7 @@ void DynamicsMeter::paintHeadroomAdvice (juce::Graphics& g, juce::Rectangle<int>
     setInkFont (g, headlineFont);
     drawText (g, headline, juce::Rectangle<int> (x1, y, hw, h), juce::Justification::centredLeft, false);
 
-    setInk (g, mute);
+    setInk (g, HouseColours::mute);
     setInkFont (g, italicFont (13.5f));
     texts.draw (g, advice.sentence, inkFont, inkColour, juce::Rectangle<int> (x1 + hw, y, w1 - hw, h),
         juce::Justification::centredLeft, TextStampCache::Mode::fitted, 0.85f);
@@ -324,7 +328,7 @@ void DynamicsMeter::paintBar (
     const auto labelBox = dynamics::takeTop (area, 16);
     if (paintingStill)
     {
-        setInk (g, cream);
+        setInk (g, HouseColours::cream);
         setInkFont (g, monoFont (10.5f, 0.1f, true));
         drawText (g, label, labelBox, juce::Justification::centred, false);
     }
@@ -342,7 +346,7 @@ void DynamicsMeter::paintBar (
 
     if (paintingStill)
     {
-        setInk (g, hudMode ? windowBackground : plotBackground);
+        setInk (g, hudMode ? HouseColours::window : ViewColours::plotBackground);
         g.fillRect (x, t, w, bh);
 
         strokeSketchOutline (g, outlines, { x, t, w, bh }, 705, faintCream);
@@ -367,7 +371,7 @@ void DynamicsMeter::paintBar (
     const auto q = dynamics::dbToBarFraction (state.peakDb) * fbh;
     if (q > 1.0f)
     {
-        setInk (g, gold);
+        setInk (g, HouseColours::gold);
         g.fillRect (juce::Rectangle<float> (fx + 1.0f, fb - q - 1.0f, fw - 2.0f, 2.0f));
     }
 
@@ -393,7 +397,7 @@ void DynamicsMeter::paintBar (
     setInkFont (g, monoFont (9.5f, 0.0f, false));
     setInk (g, dynamics::levelColour (heldPeak));
     drawText (g, "PK " + dynamics::formatBarDb (heldPeak), peakBox, juce::Justification::centred, true);
-    setInk (g, mute);
+    setInk (g, HouseColours::mute);
     drawText (g, "RMS " + dynamics::formatBarDb (heldRms), rmsBox, juce::Justification::centred, true);
 }
 

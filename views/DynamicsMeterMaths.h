@@ -1,5 +1,9 @@
 #pragma once
 
+#include "lookandfeel/HouseColours.h"
+#include "views/PanelLayout.h"
+#include "views/ViewColours.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -108,20 +112,20 @@ inline juce::String loudnessRangeText (float lu)
 inline juce::Colour truePeakColour (float dbtp) noexcept
 {
     if (dbtp > 0.0f)
-        return juce::Colour (0xfff5793a);
+        return ViewColours::warningOrange;
     if (dbtp > -1.0f)
-        return juce::Colour (0xffe9b94d);
-    return juce::Colour (0xfff7f3eb);
+        return HouseColours::gold;
+    return HouseColours::cream;
 }
 
 /** Colour of a bar level or PK readout: orange above -6 dB, gold above -18, else cream. */
 inline juce::Colour levelColour (float db) noexcept
 {
     if (db > -6.0f)
-        return juce::Colour (0xfff5793a);
+        return ViewColours::warningOrange;
     if (db > -18.0f)
-        return juce::Colour (0xffe9b94d);
-    return juce::Colour (0xfff7f3eb);
+        return HouseColours::gold;
+    return HouseColours::cream;
 }
 
 /** The mix-bus headroom verdict on the true peak. */
@@ -138,17 +142,16 @@ inline HeadroomAdvice headroomAdvice (float truePeakDbtp) noexcept
 {
     const auto t = truePeakDbtp;
     if (!(t > -119.5f))
-        return { "--", "", "play audio to check mastering headroom", juce::Colour (0xffb0a3ad), false };
+        return { "--", "", "play audio to check mastering headroom", HouseColours::mute, false };
     if (t >= -0.1f)
         return { "TIGHTEN", "!!", "hitting the ceiling; pull down toward -6 to -3 dBTP",
-            juce::Colour (0xfff5793a), true };
+            ViewColours::warningOrange, true };
     if (t > -3.0f)
-        return { "CAUTION", "!", "a little hot; -6 to -3 dBTP gives mastering more room",
-            juce::Colour (0xffe9b94d), true };
+        return { "CAUTION", "!", "a little hot; -6 to -3 dBTP gives mastering more room", HouseColours::gold,
+            true };
     if (t >= -12.0f)
-        return { "GOOD", "ok", "good headroom for mastering", juce::Colour (0xfff7f3eb), true };
-    return { "PLENTY", "ok", "lots of headroom; mastering brings the level up", juce::Colour (0xfff7f3eb),
-        true };
+        return { "GOOD", "ok", "good headroom for mastering", HouseColours::cream, true };
+    return { "PLENTY", "ok", "lots of headroom; mastering brings the level up", HouseColours::cream, true };
 }
 
 /** The advice row's headline: "!! TIGHTEN  0.3 DBTP", or just "--" without a value. */
@@ -161,11 +164,7 @@ inline juce::String headroomHeadline (float truePeakDbtp)
         + juce::String (std::min (truePeakDbtp, ceilingDb), 1) + " DBTP";
 }
 
-/** Takes min(n, what is left) px from the top of area. */
-inline juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int n)
-{
-    return area.removeFromTop (std::clamp (n, 0, area.getHeight()));
-}
+using panellayout::takeTop;
 
 /** Where the loudness block and its RESET box go. */
 struct LoudnessBlockLayout
@@ -231,14 +230,11 @@ struct Layout
 inline Layout layoutFor (int componentWidth, int componentHeight, bool hudMode)
 {
     Layout layout;
-    const int inset = hudMode ? 0 : 4;
-    auto area = juce::Rectangle<int> (0, 0, std::max (0, componentWidth), std::max (0, componentHeight))
-                    .reduced (inset)
-                    .reduced (12, 6);
-    layout.content = area;
-    layout.header = takeTop (area, 18);
-    takeTop (area, 2);
-    layout.belowHeader = area;
+    const auto start = panellayout::startPanel (componentWidth, componentHeight, hudMode);
+    layout.content = start.content;
+    layout.header = start.header;
+    layout.belowHeader = start.belowHeader;
+    auto area = start.belowHeader;
 
     const int reserved = hudMode ? 74 : 58;
     const int room = area.getHeight();

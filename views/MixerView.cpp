@@ -3,14 +3,13 @@
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "lookandfeel/SketchGeometry.h"
+#include "views/ViewColours.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-const juce::Colour warningOrange { 0xfff5793a };
-const juce::Colour guideGrey { 0xff8a7a86 };
 const juce::Colour faintCream { 0x2ef7f3eb };  // cream at alpha 0.18
 const juce::Colour rowRule { 0x1af7f3eb };     // cream at alpha 0.1
 const juce::Colour goldOutline { 0xb2e9b94d }; // gold at alpha 0.7
@@ -62,7 +61,7 @@ bool suggestionShown (const MixerRow& row)
 
 juce::Colour gainColour (float gainDb, juce::Colour loud)
 {
-    return std::abs (gainDb) < 0.05f ? guideGrey : loud;
+    return std::abs (gainDb) < 0.05f ? ViewColours::guideGrey : loud;
 }
 
 void drawLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
@@ -246,10 +245,10 @@ void MixerView::paint (juce::Graphics& g)
     };
 
     const auto [bannerY, bh] = take (18);
-    g.setColour (warningOrange.withAlpha (static_cast<juce::uint8> (0x24)));
+    g.setColour (ViewColours::warningOrange.withAlpha (static_cast<juce::uint8> (0x24)));
     g.fillRect (x, bannerY, aw, bh);
     const int badgeWidth = std::max (0, std::min (aw, 44));
-    g.setColour (warningOrange);
+    g.setColour (ViewColours::warningOrange);
     g.fillRect (x, 10, badgeWidth, std::max (0, bh - 4));
     drawLine (g, "BETA", box (x, 10, badgeWidth, std::max (0, bh - 4)), juce::Justification::centred,
         HouseColours::cream, monoFont (8.0f, 0.16f, true));
@@ -266,8 +265,8 @@ void MixerView::paint (juce::Graphics& g)
     const auto statusText
         = "MIX REF " + mixRefText + "   GENRE " + genreName.toUpperCase() + "   " + modeText;
     const auto [statusY, statusH] = take (16);
-    drawLine (g, statusText, box (x, statusY, aw, statusH), juce::Justification::centredLeft, guideGrey,
-        monoFont (8.5f, 0.12f, false));
+    drawLine (g, statusText, box (x, statusY, aw, statusH), juce::Justification::centredLeft,
+        ViewColours::guideGrey, monoFont (8.5f, 0.12f, false));
 
     take (6);
 
@@ -275,7 +274,7 @@ void MixerView::paint (juce::Graphics& g)
     {
         const auto [warnY, warnH] = take (14);
         drawLine (g, ownershipText, box (x, warnY, aw, warnH), juce::Justification::centredLeft,
-            warningOrange, monoFont (8.5f, 0.12f, true));
+            ViewColours::warningOrange, monoFont (8.5f, 0.12f, true));
         take (4);
     }
 
@@ -330,12 +329,12 @@ void MixerView::paintTable (juce::Graphics& g, int x, int y, int w, int h)
     const auto headerFont = monoFont (8.5f, 0.16f, false);
     const auto left = juce::Justification::centredLeft;
     const auto right = juce::Justification::centredRight;
-    drawLine (g, "TRACK", box (c[0], y, c[1] - c[0] - 6, hh), left, guideGrey, headerFont);
-    drawLine (g, "ROLE", box (c[1], y, c[2] - c[1] - 6, hh), left, guideGrey, headerFont);
-    drawLine (g, "MEASURED", box (c[2], y, c[3] - c[2] - 6, hh), right, guideGrey, headerFont);
-    drawLine (g, "PAN", box (c[3], y, c[4] - c[3] - 6, hh), right, guideGrey, headerFont);
-    drawLine (g, "SUGGEST", box (c[4], y, c[5] - c[4] - 6, hh), right, guideGrey, headerFont);
-    drawLine (g, "APPLIED", box (c[5], y, c[6] - c[5], hh), right, guideGrey, headerFont);
+    drawLine (g, "TRACK", box (c[0], y, c[1] - c[0] - 6, hh), left, ViewColours::guideGrey, headerFont);
+    drawLine (g, "ROLE", box (c[1], y, c[2] - c[1] - 6, hh), left, ViewColours::guideGrey, headerFont);
+    drawLine (g, "MEASURED", box (c[2], y, c[3] - c[2] - 6, hh), right, ViewColours::guideGrey, headerFont);
+    drawLine (g, "PAN", box (c[3], y, c[4] - c[3] - 6, hh), right, ViewColours::guideGrey, headerFont);
+    drawLine (g, "SUGGEST", box (c[4], y, c[5] - c[4] - 6, hh), right, ViewColours::guideGrey, headerFont);
+    drawLine (g, "APPLIED", box (c[5], y, c[6] - c[5], hh), right, ViewColours::guideGrey, headerFont);
 
     g.setColour (faintCream);
     g.fillRect (x, y + hh, w, 1);
@@ -361,8 +360,8 @@ void MixerView::paintTable (juce::Graphics& g, int x, int y, int w, int h)
         const auto name = row.name.toUpperCase() + (row.locked ? "  [LOCK]" : "");
         drawLine (g, name, box (c[0] + 14, ry, c[1] - c[0] - 20, tableRowHeight), left,
             row.locked ? HouseColours::gold : HouseColours::cream, nameFont);
-        drawLine (g, row.role.toUpperCase(), box (c[1], ry, c[2] - c[1] - 6, tableRowHeight), left, guideGrey,
-            roleFont);
+        drawLine (g, row.role.toUpperCase(), box (c[1], ry, c[2] - c[1] - 6, tableRowHeight), left,
+            ViewColours::guideGrey, roleFont);
 
         const auto cell = [&] (int column)
         {
@@ -381,7 +380,7 @@ void MixerView::paintTable (juce::Graphics& g, int x, int y, int w, int h)
         }
         else
         {
-            drawLine (g, "--", cell (4), right, guideGrey, numberFont);
+            drawLine (g, "--", cell (4), right, ViewColours::guideGrey, numberFont);
         }
 
         if (autoOn)
@@ -392,7 +391,7 @@ void MixerView::paintTable (juce::Graphics& g, int x, int y, int w, int h)
         }
         else
         {
-            drawLine (g, "OFF", cell (5), right, guideGrey, numberFont);
+            drawLine (g, "OFF", cell (5), right, ViewColours::guideGrey, numberFont);
         }
 
         g.setColour (rowRule);
@@ -404,7 +403,8 @@ void MixerView::paintTable (juce::Graphics& g, int x, int y, int w, int h)
 
     if (remaining > 16)
         drawLine (g, tableHintText, box (x, ry, w, std::min (remaining, 16)), left,
-            guideGrey.withAlpha (static_cast<juce::uint8> (0xcc)), monoFont (8.0f, 0.12f, false));
+            ViewColours::guideGrey.withAlpha (static_cast<juce::uint8> (0xcc)),
+            monoFont (8.0f, 0.12f, false));
 }
 
 void MixerView::paintFaders (juce::Graphics& g, int x, int y, int w, int h)
@@ -447,7 +447,7 @@ void MixerView::paintFaders (juce::Graphics& g, int x, int y, int w, int h)
         int left = h0 - h1;
         const int roleH = std::min (left, 13);
         drawLine (g, row.role.toUpperCase(), box (xi, y + h1, iw, roleH), juce::Justification::centredLeft,
-            guideGrey, roleFont);
+            ViewColours::guideGrey, roleFont);
         const int top = y + h1 + roleH;
         left -= roleH;
 
@@ -473,7 +473,7 @@ void MixerView::paintFaders (juce::Graphics& g, int x, int y, int w, int h)
             row.locked ? HouseColours::gold : HouseColours::mute, lockFont);
 
         drawLine (g, loudnessText (row.measuredValid, row.measuredLufs) + " LUFS  " + formatPan (row.pan),
-            box (xi, infoY, iw, infoH), centred, guideGrey, infoFont);
+            box (xi, infoY, iw, infoH), centred, ViewColours::guideGrey, infoFont);
 
         const float gainDb
             = shownGainDb (dragging && dragRow == static_cast<int> (i) ? dragGainDb : row.appliedDb);

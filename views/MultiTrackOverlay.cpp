@@ -1,15 +1,17 @@
 #include "views/MultiTrackOverlay.h"
 
 #include "lookandfeel/Fonts.h"
+#include "lookandfeel/HouseColours.h"
 #include "views/SpectrumDisplayMaths.h"
+#include "views/ViewColours.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-const juce::Colour plotBackground { 0xff120e14 };
-const juce::Colour muteText { 0xffb0a3ad };
+using ViewColours::plotBackground;
+const juce::Colour& muteText = HouseColours::mute;
 
 constexpr int frequencyStripHeight = 16;
 constexpr int labelInsetX = 6;

@@ -4,13 +4,14 @@
 #include "lookandfeel/HouseColours.h"
 #include "lookandfeel/PanelPainters.h"
 #include "views/SpectrumDisplayMaths.h"
+#include "views/ViewColours.h"
 
 #include <cmath>
 #include <vector>
 
 namespace
 {
-const juce::Colour plotBackground { 0xff120e14 };
+using ViewColours::plotBackground;
 
 // 64 log-spaced bars from 20 Hz to 20 kHz; each bar's band spans its share of the axis.
 constexpr int numBars = 64;

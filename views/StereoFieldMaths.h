@@ -1,5 +1,9 @@
 #pragma once
 
+#include "lookandfeel/HouseColours.h"
+#include "views/PanelLayout.h"
+#include "views/ViewColours.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -114,19 +118,19 @@ struct Verdict
 inline Verdict verdictFor (const Averages& averages, float correlation, float width, bool active)
 {
     if (!active)
-        return { "NO SIGNAL", juce::Colour (0xffb0a3ad) };
+        return { "NO SIGNAL", HouseColours::mute };
 
     const auto c = averages.valid ? averages.correlation : correlation;
     if (c < -0.4f)
         return { "PHASE: CANCELS IN MONO", juce::Colour (0xffca2986) };
     if (c < -0.05f)
-        return { "CHECK MONO", juce::Colour (0xffe9b94d) };
+        return { "CHECK MONO", HouseColours::gold };
     if (width < 0.3f)
-        return { "MONO / TOO NARROW", juce::Colour (0xfff5793a) };
+        return { "MONO / TOO NARROW", ViewColours::warningOrange };
     if (width < 0.7f)
-        return { "NARROW", juce::Colour (0xffe9b94d) };
+        return { "NARROW", HouseColours::gold };
     if (width < 1.2f)
-        return { "OPTIMAL", juce::Colour (0xfff7f3eb) };
+        return { "OPTIMAL", HouseColours::cream };
     return { "TOO WIDE / PHASE", juce::Colour (0xffca2986) };
 }
 
@@ -143,27 +147,16 @@ struct Layout
     bool sideBySide = false;
 };
 
-/** Takes min(n, what is left) px from the top of area. */
-inline juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int n)
-{
-    return area.removeFromTop (std::clamp (n, 0, area.getHeight()));
-}
-
-inline juce::Rectangle<int> takeBottom (juce::Rectangle<int>& area, int n)
-{
-    return area.removeFromBottom (std::clamp (n, 0, area.getHeight()));
-}
+using panellayout::takeBottom;
+using panellayout::takeTop;
 
 inline Layout layoutFor (int componentWidth, int componentHeight, bool hudMode)
 {
     Layout layout;
-    const int inset = hudMode ? 0 : 4;
-    auto area = juce::Rectangle<int> (0, 0, std::max (0, componentWidth), std::max (0, componentHeight))
-                    .reduced (inset)
-                    .reduced (12, 6);
-    layout.content = area;
-    layout.header = takeTop (area, 18);
-    takeTop (area, 2);
+    const auto start = panellayout::startPanel (componentWidth, componentHeight, hudMode);
+    layout.content = start.content;
+    layout.header = start.header;
+    auto area = start.belowHeader;
 
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     layout.sideBySide = h < 150 && w >= 2 * h;

@@ -1,17 +1,9 @@
 #include "views/StereoFieldView.h"
 
 #include "lookandfeel/Fonts.h"
+#include "lookandfeel/HouseColours.h"
 #include "lookandfeel/PanelPainters.h"
-
-namespace
-{
-const juce::Colour plotBackground { 0xff120e14 };
-const juce::Colour windowBackground { 0xff180d17 };
-const juce::Colour mute { 0xffb0a3ad };
-const juce::Colour cream { 0xfff7f3eb };
-const juce::Colour gold { 0xffe9b94d };
-const juce::Colour orange { 0xfff5793a };
-} // namespace
+#include "views/ViewColours.h"
 
 StereoFieldView::StereoFieldView() = default;
 
@@ -88,12 +80,13 @@ juce::Rectangle<float> StereoFieldView::meterTrack (juce::Rectangle<int> area)
 void StereoFieldView::paintCorrelationMeter (juce::Graphics& g, juce::Rectangle<int> area)
 {
     const auto track = meterTrack (area);
-    g.setColour (plotBackground);
+    g.setColour (ViewColours::plotBackground);
     g.fillRect (track);
 
     const auto c = track.getX() + 0.5f * track.getWidth();
     const auto p = track.getX() + (correlation * 0.5f + 0.5f) * track.getWidth();
-    const auto colour = !active ? mute : (correlation < 0.0f ? orange : gold);
+    const auto colour = !active ? HouseColours::mute
+                                : (correlation < 0.0f ? ViewColours::warningOrange : HouseColours::gold);
 
     if (active)
     {
@@ -102,10 +95,10 @@ void StereoFieldView::paintCorrelationMeter (juce::Graphics& g, juce::Rectangle<
             juce::Rectangle<float> (std::min (p, c), track.getY(), std::abs (p - c), track.getHeight()));
     }
 
-    g.setColour (cream);
+    g.setColour (HouseColours::cream);
     g.fillRect (juce::Rectangle<float> (c - 0.5f, track.getY() - 2.0f, 1.0f, track.getHeight() + 4.0f));
 
-    texts.draw (g, "CORR", monoFont (9.5f, 0.14f, false), mute,
+    texts.draw (g, "CORR", monoFont (9.5f, 0.14f, false), HouseColours::mute,
         juce::Rectangle<int> (area.getX(), area.getY(), 60, 13), juce::Justification::topLeft,
         TextStampCache::Mode::clipped);
     texts.draw (g, stereofield::correlationText (correlation, active), monoFont (10.5f, 0.0f, true), colour,
@@ -133,9 +126,9 @@ void StereoFieldView::paintWidthBalance (
     }
 
     const auto font = monoFont (10.5f, 0.06f, false);
-    texts.draw (g, stereofield::widthText (width, active), font, mute, widthBox,
+    texts.draw (g, stereofield::widthText (width, active), font, HouseColours::mute, widthBox,
         juce::Justification::centredLeft, TextStampCache::Mode::ellipsis);
-    texts.draw (g, "BAL " + stereofield::balanceText (balance, active), font, mute, balanceBox,
+    texts.draw (g, "BAL " + stereofield::balanceText (balance, active), font, HouseColours::mute, balanceBox,
         juce::Justification::centredLeft, TextStampCache::Mode::ellipsis);
 
     const auto verdict = stereofield::verdictFor (averages, correlation, width, active);
@@ -151,7 +144,7 @@ void StereoFieldView::paintGoniometer (juce::Graphics& g, juce::Rectangle<int> a
     if (side < 20)
         return;
 
-    const auto bg = hudMode ? windowBackground : plotBackground;
+    const auto bg = hudMode ? HouseColours::window : ViewColours::plotBackground;
     if (!traceImage.isValid() || traceImage.getWidth() != side || traceImage.getHeight() != side)
     {
         // A software image: the trace persists in it across paints whatever the window's renderer.
@@ -226,8 +219,8 @@ void StereoFieldView::paintGoniometerOverlay (juce::Graphics& g, juce::Rectangle
     const auto font = monoFont (9.0f, 0.0f, true);
     const auto label = [&] (const char* text, int x, int y)
     {
-        texts.draw (g, text, font, mute, juce::Rectangle<int> (x, y, 14, 13), juce::Justification::centred,
-            TextStampCache::Mode::clipped);
+        texts.draw (g, text, font, HouseColours::mute, juce::Rectangle<int> (x, y, 14, 13),
+            juce::Justification::centred, TextStampCache::Mode::clipped);
     };
     label ("L", static_cast<int> (cx - d) - 14, static_cast<int> (cy - d) - 13);
     label ("R", static_cast<int> (cx + d), static_cast<int> (cy - d) - 13);

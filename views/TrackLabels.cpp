@@ -1,6 +1,7 @@
 #include "views/TrackLabels.h"
 
 #include "lookandfeel/Fonts.h"
+#include "lookandfeel/HouseColours.h"
 #include "views/MultiTrackOverlay.h"
 #include "views/SpectrumDisplayMaths.h"
 
@@ -10,9 +11,7 @@
 namespace
 {
 const juce::Colour backdrop { 0xb8180d17 };
-const juce::Colour visibleName { 0xfff7f3eb };
 const juce::Colour hiddenName { 0x66b0a3ad };
-const juce::Colour strikeColour { 0xffb0a3ad };
 const juce::Colour legendSwatch { 0x8cf5793a };
 const juce::Colour tagBackground { 0xb2180d17 };
 
@@ -33,7 +32,7 @@ juce::Colour towardWhite (juce::Colour c)
 
 void drawStrikeLine (juce::Graphics& g, int x, int y, float length)
 {
-    g.setColour (strikeColour);
+    g.setColour (HouseColours::mute);
     g.drawLine ((float) x, (float) y, (float) x + length, (float) y, 1.0f);
 }
 
@@ -52,7 +51,7 @@ void MultiTrackOverlay::paintClashLegend (juce::Graphics& g, int x, int y)
 {
     g.setColour (legendSwatch);
     g.fillRect (x, y + 5, 8, 8);
-    g.setColour (visibleName);
+    g.setColour (HouseColours::cream);
     drawName (g, "CLASH", x + 12, y, 52, 18);
 }
 
@@ -108,7 +107,7 @@ void MultiTrackOverlay::paintChips (juce::Graphics& g, juce::Rectangle<int> area
         g.setColour (withAlphaTimes (juce::Colour (track.colour), track.visible ? 1.0f : hiddenAlpha));
         g.fillRect (cx + 2, cy + 5, 8, 8);
 
-        g.setColour (track.visible ? visibleName : hiddenName);
+        g.setColour (track.visible ? HouseColours::cream : hiddenName);
         drawName (g, track.name, cx + 14, cy, cw - 18, ch);
 
         if (!track.visible)

@@ -5,20 +5,17 @@
 #include "engine/PluginProcessor.h"
 
 #include "AllocationCounter.h"
+#include "bench/support/BenchSupport.h"
 #include "platform/Platform.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <random>
-#include <string>
-#include <unistd.h>
 
 namespace
 {
-constexpr double tickSeconds = 0.033;
 constexpr int group = 0;
 
 // Fills the group with eight live Relays of a typical session: names of every kind, loudness and
@@ -49,13 +46,6 @@ void fillGroup (DravenelAudioProcessor& analyser, MeasuredLevels& measured)
             entry.spectrum[k] = jitter (random) * 0.05f / std::sqrt ((float) (k + 1 + 20 * e));
         measured[entry.instanceId] = entry.loudnessLufs - 0.5f;
     }
-}
-
-void setTickCounters (benchmark::State& state)
-{
-    // Seconds per call divided by the tick.
-    state.counters["tick_fraction"] = benchmark::Counter (
-        (double) state.iterations() * tickSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void computeAutoMixFullGroup (benchmark::State& state)
@@ -89,7 +79,7 @@ void computeAutoMixFullGroup (benchmark::State& state)
         benchmark::DoNotOptimize (plan.gains.data());
     }
 
-    setTickCounters (state);
+    benchsupport::setTickFraction (state);
     state.counters["allocations"] = (double) planAllocations;
     state.counters["result_allocations"] = (double) (snapshotAllocations + 3);
     state.counters["beyond_result"] = (double) planAllocations - (double) (snapshotAllocations + 3);
@@ -108,21 +98,13 @@ void snapshotFullGroup (benchmark::State& state)
         auto tracks = analyser.getRelayTracks (group);
         benchmark::DoNotOptimize (tracks.data());
     }
-    setTickCounters (state);
+    benchsupport::setTickFraction (state);
 }
 BENCHMARK (snapshotFullGroup)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 int main (int argc, char** argv)
 {
-    // Keep the benchmark's hub apart from any plug-in the user has open.
-    if (std::getenv ("HALVERNIX_HUB_NAMESPACE") == nullptr)
-        setenv ("HALVERNIX_HUB_NAMESPACE", ("bench" + std::to_string (getpid())).c_str(), 1);
-
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    benchsupport::useOwnHubNamespace();
+    return benchsupport::runBenchmarks (argc, argv);
 }

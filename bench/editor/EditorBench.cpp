@@ -2,6 +2,7 @@
 // the software renderer, per page: SINGLE CHANNEL on a full signal, MULTI-TRACK with the main
 // curve and eight Relay tracks that clash, SETTINGS. Each reports its cost as a fraction of the
 // tick period (`of_tick`).
+#include "bench/support/BenchSupport.h"
 #include "editor/DravenelAudioProcessorEditor.h"
 
 #include "platform/Platform.h"
@@ -9,24 +10,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 
-#include <unistd.h>
-
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-void setTickFraction (benchmark::State& state)
-{
-    state.counters["of_tick"] = benchmark::Counter (
-        (double) state.iterations() * 0.033, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 /** An analyser that has measured two seconds of fixed-seed noise with a tone on top, so every
     meter, the goniometer and the spectrum hold real values. */
@@ -129,7 +121,7 @@ void runPage (benchmark::State& state, bool paint, bool staticCache = true)
 
     if (page == 1 && editor->multiTrackOverlay.getTracks().size() != 9)
         state.SkipWithError ("the overlay does not hold the main curve and eight Relay tracks");
-    setTickFraction (state);
+    benchsupport::setTickFraction (state, "of_tick");
 }
 
 void BM_Tick (benchmark::State& state)
@@ -155,8 +147,7 @@ BENCHMARK (BM_TickAndPaintWithoutStaticLayers)->Arg (0)->Arg (1)->Arg (3)->Unit 
 int main (int argc, char** argv)
 {
     // The fake Relays go into a hub of the benchmark's own, never into the user's.
-    if (std::getenv ("HALVERNIX_HUB_NAMESPACE") == nullptr)
-        setenv ("HALVERNIX_HUB_NAMESPACE", ("bench" + std::to_string (getpid())).c_str(), 1);
+    benchsupport::useOwnHubNamespace();
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

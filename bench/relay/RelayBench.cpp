@@ -1,6 +1,7 @@
 // The Relay's audio callback at 48 kHz stereo: nanoseconds per sample frame and how many times
 // faster than real time it runs; then 64 Relays (eight full groups) and one analyser processing
 // side by side in one process, with the CPU time each Relay takes.
+#include "bench/support/BenchSupport.h"
 #include "dsp/SpectrumFrame.h"
 #include "engine/PluginProcessor.h"
 #include "relay/RelayProcessor.h"
@@ -8,11 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <random>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -152,14 +150,6 @@ BENCHMARK (sixtyFourRelaysAndOneAnalyser)->Arg (512)->Unit (benchmark::kMillisec
 
 int main (int argc, char** argv)
 {
-    // Keep the benchmark's hub apart from any plug-in the user has open.
-    if (std::getenv ("HALVERNIX_HUB_NAMESPACE") == nullptr)
-        setenv ("HALVERNIX_HUB_NAMESPACE", ("bench" + std::to_string (getpid())).c_str(), 1);
-
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    benchsupport::useOwnHubNamespace();
+    return benchsupport::runBenchmarks (argc, argv);
 }

@@ -1,32 +1,14 @@
 // Paint cost of the dynamics meter in each of its layouts, on the framework's software renderer,
 // fed before every paint as the editor's tick does.
+#include "bench/support/BenchSupport.h"
 #include "views/DynamicsMeter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
-#include <time.h>
-#include <unistd.h>
-
 namespace
 {
-constexpr double tickSeconds = 0.033;
-
-/** CPU time of this thread: a loaded machine's waits for a core do not count. */
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
-}
-
-/** Paint time per iteration as a share of the editor's 33 ms tick. */
-void setTickShare (benchmark::State& state, double seconds)
-{
-    state.counters["tick_share"] = seconds
-        / static_cast<double> (std::max<benchmark::IterationCount> (1, state.iterations())) / tickSeconds;
-}
+using benchsupport::setTickShare;
+using benchsupport::threadSeconds;
 
 struct Form
 {
@@ -71,8 +53,7 @@ BENCHMARK (dynamicsPaint)
 
 int main (int argc, char** argv)
 {
-    if (std::getenv ("HALVERNIX_HUB_NAMESPACE") == nullptr)
-        setenv ("HALVERNIX_HUB_NAMESPACE", ("bench" + std::to_string (getpid())).c_str(), 1);
+    benchsupport::useOwnHubNamespace();
 
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::AddCustomContext ("forms",

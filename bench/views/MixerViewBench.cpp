@@ -3,6 +3,7 @@
 // mode. `tick_fraction` is the share of the window's 33 ms tick one paint takes.
 //
 //   taskset -c 12 build/bench/views/views_mixer_bench
+#include "bench/support/BenchSupport.h"
 #include "views/MixerView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +14,6 @@
 
 namespace
 {
-constexpr double tickSeconds = 0.033;
 
 std::vector<MixerRow> eightRows()
 {
@@ -57,9 +57,7 @@ void mixerPaint (benchmark::State& state)
     }
 
     state.SetLabel (state.range (0) != 0 ? "manual" : "auto");
-    state.counters["tick_fraction"]
-        = benchmark::Counter (static_cast<double> (state.iterations()) * tickSeconds,
-            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchsupport::setTickFraction (state);
 }
 } // namespace
 
@@ -68,10 +66,5 @@ BENCHMARK (mixerPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runBenchmarks (argc, argv);
 }

@@ -4,6 +4,7 @@
 // callout style; the clash detector alone; and the hatching laid from tiles beside the same
 // hatching drawn line by line through a clip list. Each figure also reads as a fraction of the
 // editor's 33 ms tick.
+#include "bench/support/BenchSupport.h"
 #include "views/ClashDetection.h"
 #include "views/MultiTrackOverlay.h"
 
@@ -18,7 +19,6 @@
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double tickSeconds = 0.033;
 constexpr int width = 984;
 constexpr int height = 500;
 
@@ -39,12 +39,7 @@ std::vector<float> trackSpectrum (unsigned seed, double bumpHz)
     return mags;
 }
 
-void setTickFraction (benchmark::State& state)
-{
-    state.counters["tick_fraction"]
-        = benchmark::Counter (static_cast<double> (state.iterations()) * tickSeconds,
-            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+using benchsupport::setTickFraction;
 
 void feedFull (MultiTrackOverlay& overlay)
 {

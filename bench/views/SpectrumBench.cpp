@@ -2,6 +2,7 @@
 // 1040 x 680 window gives it (1012 x 322 normal, 1040 x 332 HUD), fed a full 2048-bin spectrum
 // shaped like programme material; and the curve outline alone. Each figure also reads as a
 // fraction of the editor's 33 ms tick.
+#include "bench/support/BenchSupport.h"
 #include "views/SpectrumAnalyzer.h"
 #include "views/SpectrumDisplayMaths.h"
 
@@ -16,7 +17,7 @@
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double tickSeconds = 0.033;
+using benchsupport::tickSeconds;
 
 // Falling about 3 dB per octave with fixed-seed ripple: a curve that moves over most of the plot.
 std::vector<float> programmeSpectrum (unsigned seed, float scale)
@@ -143,10 +144,5 @@ int main (int argc, char** argv)
 {
     // Fonts and components need the framework's message manager.
     const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runBenchmarks (argc, argv);
 }

@@ -1,35 +1,18 @@
 // Paint cost of the stereo field view at the sizes the 1040 x 680 window gives it, on the
 // framework's software renderer, with a full goniometer ring fed before every paint as the
 // editor's tick does.
+#include "bench/support/BenchSupport.h"
 #include "views/StereoFieldView.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <string>
-#include <time.h>
-#include <unistd.h>
 
 namespace
 {
-constexpr double tickSeconds = 0.033;
-
-/** CPU time of this thread: a loaded machine's waits for a core do not count. */
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
-}
-
-/** Paint time per iteration as a share of the editor's 33 ms tick. */
-void setTickShare (benchmark::State& state, double seconds)
-{
-    state.counters["tick_share"] = seconds
-        / static_cast<double> (std::max<benchmark::IterationCount> (1, state.iterations())) / tickSeconds;
-}
+using benchsupport::setTickShare;
+using benchsupport::threadSeconds;
 
 void stereoFieldPaint (benchmark::State& state)
 {
@@ -74,8 +57,7 @@ BENCHMARK (stereoFieldPaint)
 
 int main (int argc, char** argv)
 {
-    if (std::getenv ("HALVERNIX_HUB_NAMESPACE") == nullptr)
-        setenv ("HALVERNIX_HUB_NAMESPACE", ("bench" + std::to_string (getpid())).c_str(), 1);
+    benchsupport::useOwnHubNamespace();
 
     const juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);

@@ -5,6 +5,7 @@
 //   automix_track_peer <relay number> <track name> <frequency Hz> <amplitude>
 // Prints "id <instance id>" once built and "entry <index>" whenever it holds a different entry.
 #include "relay/RelayProcessor.h"
+#include "tests/support/RelayPeerSupport.h"
 
 #include <chrono>
 #include <cmath>
@@ -13,40 +14,15 @@
 #include <cstdlib>
 #include <thread>
 
-namespace
-{
-volatile std::sig_atomic_t endRequested = 0;
-
-void requestEnd (int)
-{
-    endRequested = 1;
-}
-
-void say (const char* word, unsigned value)
-{
-    std::printf ("%s %u\n", word, value);
-    std::fflush (stdout);
-}
-
-int heldEntry (DravenelRelayProcessor& relay)
-{
-    auto* block = relay.hubLink.getView();
-    if (!RelayHubLink::isValid (block))
-        return -1;
-    auto& group = block->groups[relay.slot.load() - 1];
-    for (int i = 0; i < relayhub::entriesPerGroup; ++i)
-        if (relayentry::loadPlain (group.entries[i].instanceId) == relay.instanceId
-            && group.entries[i].state.load() == relayhub::entryLive)
-            return i;
-    return -1;
-}
-} // namespace
+using relaypeer::endRequested;
+using relaypeer::heldEntry;
+using relaypeer::say;
 
 int main (int argc, char** argv)
 {
     if (argc < 5)
         return 2;
-    std::signal (SIGTERM, requestEnd);
+    relaypeer::endOnSigterm();
 
     {
         const juce::ScopedJuceInitialiser_GUI juce;
@@ -88,7 +64,6 @@ int main (int argc, char** argv)
             std::this_thread::sleep_until (nextBlock);
         }
     }
-    std::printf ("ended\n");
-    std::fflush (stdout);
+    say ("ended");
     return 0;
 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+// After the test framework: Xlib's macros (None, Bool) would clash with its names.
+#include "tests/support/WindowCapture.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -32,59 +35,8 @@ const juce::Colour windowColour { 0xff180d17 };
 const juce::Colour titlePink { 0xffef45a0 };
 const juce::Colour gold { 0xffe9b94d };
 
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance
-        && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-int channelOf (unsigned long pixel, unsigned long mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0)
-        ++shift;
-    return (int) (((pixel & mask) >> shift) * 255 / (mask >> shift));
-}
-
-/** What the X server shows of `window` (embedded child windows included). */
-juce::Image grab (::Window window)
-{
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return {};
-    XSync (display, False);
-    XWindowAttributes attributes {};
-    juce::Image image;
-    if (XGetWindowAttributes (display, window, &attributes) != 0)
-    {
-        if (auto* pixels = XGetImage (display, window, 0, 0, (unsigned) attributes.width,
-                (unsigned) attributes.height, AllPlanes, ZPixmap))
-        {
-            image = juce::Image (
-                juce::Image::RGB, pixels->width, pixels->height, false, juce::SoftwareImageType());
-            for (int y = 0; y < pixels->height; ++y)
-                for (int x = 0; x < pixels->width; ++x)
-                {
-                    const auto p = XGetPixel (pixels, x, y);
-                    image.setPixelAt (x, y,
-                        juce::Colour ((juce::uint8) channelOf (p, pixels->red_mask),
-                            (juce::uint8) channelOf (p, pixels->green_mask),
-                            (juce::uint8) channelOf (p, pixels->blue_mask)));
-                }
-            XDestroyImage (pixels);
-        }
-    }
-    XCloseDisplay (display);
-    return image;
-}
-
-juce::Image grab (juce::Component& window)
-{
-    return grab ((::Window) (juce::pointer_sized_uint) window.getWindowHandle());
-}
+using windowcapture::grab;
+using windowcapture::near;
 
 void save (const juce::Image& image, const juce::String& name)
 {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// After the test framework: Xlib's macros (None, Bool) would clash with its names.
+#include "tests/support/WindowCapture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,56 +19,7 @@ namespace
 const juce::Colour windowColour { 0xff180d17 };
 const juce::Colour titlePink { 0xffef45a0 };
 
-int channelOf (unsigned long pixel, unsigned long mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1) == 0)
-        ++shift;
-    const auto max = mask >> shift;
-    return (int) (((pixel & mask) >> shift) * 255 / max);
-}
-
-/** The pixels the X server holds for `window` (the plug-in's embedded child window included),
-    read through a display connection of the test's own. */
-juce::Image screenshot (juce::Component& window)
-{
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return {};
-
-    const auto handle = (::Window) (juce::pointer_sized_uint) window.getWindowHandle();
-    XSync (display, False);
-    auto* pixels = XGetImage (display, handle, 0, 0, (unsigned) window.getWidth(),
-        (unsigned) window.getHeight(), AllPlanes, ZPixmap);
-
-    juce::Image image;
-    if (pixels != nullptr)
-    {
-        image
-            = juce::Image (juce::Image::RGB, pixels->width, pixels->height, false, juce::SoftwareImageType());
-        for (int y = 0; y < pixels->height; ++y)
-            for (int x = 0; x < pixels->width; ++x)
-            {
-                const auto p = XGetPixel (pixels, x, y);
-                image.setPixelAt (x, y,
-                    juce::Colour ((juce::uint8) channelOf (p, pixels->red_mask),
-                        (juce::uint8) channelOf (p, pixels->green_mask),
-                        (juce::uint8) channelOf (p, pixels->blue_mask)));
-            }
-        XDestroyImage (pixels);
-    }
-    XCloseDisplay (display);
-    return image;
-}
-
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance
-        && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
+using windowcapture::near;
 
 int pinkTitlePixels (const juce::Image& shot)
 {
@@ -112,7 +63,7 @@ TEST (RelayWindow, OpensThroughTheVst3ViewInARealWindow)
         testwait::waitUntil (
             [&]
             {
-                shot = screenshot (window);
+                shot = windowcapture::grab (window);
                 return shot.isValid() && near (shot.getPixelAt (1, 1), windowColour, 2)
                     && pinkTitlePixels (shot) > 200;
             });

@@ -10,6 +10,7 @@
 // an entry it locks it as a release would, prints "locked <lock word>" and stops processing: a Relay that
 // dies in the middle of giving its entry back.
 #include "relay/RelayProcessor.h"
+#include "tests/support/RelayPeerSupport.h"
 
 #include <chrono>
 #include <cmath>
@@ -19,41 +20,9 @@
 #include <cstring>
 #include <thread>
 
-namespace
-{
-volatile std::sig_atomic_t endRequested = 0;
-
-void requestEnd (int)
-{
-    endRequested = 1;
-}
-
-void say (const char* word, unsigned value)
-{
-    std::printf ("%s %u\n", word, value);
-    std::fflush (stdout);
-}
-
-void say (const char* word)
-{
-    std::printf ("%s\n", word);
-    std::fflush (stdout);
-}
-
-// Index of the live entry `relay` holds in its group, or -1.
-int heldEntry (DravenelRelayProcessor& relay)
-{
-    auto* block = relay.hubLink.getView();
-    if (!RelayHubLink::isValid (block))
-        return -1;
-    auto& group = block->groups[relay.slot.load() - 1];
-    for (int i = 0; i < relayhub::entriesPerGroup; ++i)
-        if (relayentry::loadPlain (group.entries[i].instanceId) == relay.instanceId
-            && group.entries[i].state.load() == relayhub::entryLive)
-            return i;
-    return -1;
-}
-} // namespace
+using relaypeer::endRequested;
+using relaypeer::heldEntry;
+using relaypeer::say;
 
 int main (int argc, char** argv)
 {
@@ -62,7 +31,7 @@ int main (int argc, char** argv)
     const bool lockOnceHeld = argc > 3 && std::strcmp (argv[3], "lock") == 0;
     const bool reportRatio = argc > 3 && std::strcmp (argv[3], "ratio") == 0;
     const float amplitude = reportRatio && argc > 4 ? std::strtof (argv[4], nullptr) : 0.1f;
-    std::signal (SIGTERM, requestEnd);
+    relaypeer::endOnSigterm();
 
     {
         const juce::ScopedJuceInitialiser_GUI juce;

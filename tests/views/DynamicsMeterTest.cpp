@@ -10,22 +10,15 @@
 #include <limits>
 
 using meterviews::countColour;
+using meterviews::infinity;
+using meterviews::notANumber;
 using meterviews::paintView;
 using meterviews::pressAt;
 using testimages::save;
+using namespace meterviews::expected;
 
 namespace
 {
-constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
-constexpr auto infinity = std::numeric_limits<float>::infinity();
-
-const juce::Colour plotBackground { 0xff120e14 };
-const juce::Colour windowBackground { 0xff180d17 };
-const juce::Colour gold { 0xffe9b94d };
-const juce::Colour orange { 0xfff5793a };
-const juce::Colour cream { 0xfff7f3eb };
-const juce::Colour mute { 0xffb0a3ad };
-
 float dbToGain (float db)
 {
     return std::pow (10.0f, db / 20.0f);

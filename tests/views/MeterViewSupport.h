@@ -7,11 +7,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 // Helpers of the stereo field and dynamics tests: paint a view at a size into a software image,
 // click it with a real mouse event, and find the colours a paint left.
 namespace meterviews
 {
+inline constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
+inline constexpr auto infinity = std::numeric_limits<float>::infinity();
+
+/** The colours the meters paint, written out here so that a changed colour fails the tests. */
+namespace expected
+{
+inline const juce::Colour plotBackground { 0xff120e14 };
+inline const juce::Colour windowBackground { 0xff180d17 };
+inline const juce::Colour gold { 0xffe9b94d };
+inline const juce::Colour orange { 0xfff5793a };
+inline const juce::Colour cream { 0xfff7f3eb };
+inline const juce::Colour mute { 0xffb0a3ad };
+inline const juce::Colour deepPink { 0xffca2986 };
+} // namespace expected
+
 /** Sizes the window gives the two single-channel panels at its default 1040 x 680. */
 inline constexpr int windowPanelWidth = 500, windowPanelHeight = 242;
 inline constexpr int hudStereoWidth = 520, hudDynamicsWidth = 519, hudPanelHeight = 260;

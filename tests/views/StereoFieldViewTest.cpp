@@ -8,21 +8,14 @@
 #include <limits>
 #include <vector>
 
+using meterviews::infinity;
+using meterviews::notANumber;
 using meterviews::paintView;
 using testimages::save;
+using namespace meterviews::expected;
 
 namespace
 {
-constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
-constexpr auto infinity = std::numeric_limits<float>::infinity();
-
-const juce::Colour plotBackground { 0xff120e14 };
-const juce::Colour windowBackground { 0xff180d17 };
-const juce::Colour gold { 0xffe9b94d };
-const juce::Colour orange { 0xfff5793a };
-const juce::Colour mute { 0xffb0a3ad };
-const juce::Colour deepPink { 0xffca2986 };
-
 struct Signal
 {
     std::vector<float> left, right;
