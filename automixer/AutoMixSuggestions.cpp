@@ -2,6 +2,7 @@
 #include "automixer/AutoMixSuggestions.h"
 
 #include "engine/PluginProcessor.h"
+#include "hub/RelayHubProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -16,12 +17,6 @@ using BandLevels = std::array<float, numAnalysisBands>;
 constexpr std::size_t maxTracks = (std::size_t) (relayhub::numGroups * relayhub::entriesPerGroup);
 constexpr float maskingWindowDb = 6.0f;
 constexpr float maskingStepDb = 1.5f;
-
-// The gain a Relay applies for a hub value: a non-finite one as 0 dB, others within ±12 dB.
-float gainInForce (float gainDb) noexcept
-{
-    return std::isfinite (gainDb) ? std::clamp (gainDb, -maxSuggestionDb, maxSuggestionDb) : 0.0f;
-}
 
 bool isUsableLevel (float levelDb) noexcept
 {
@@ -53,7 +48,7 @@ void suggestGainsInto (std::span<const TrackLevel> levels, int genre, std::span<
         if (!isUsableLevel (level.levelDb))
             continue;
         ++counted;
-        ownLevelSum += (double) (level.levelDb - gainInForce (level.gainDb));
+        ownLevelSum += (double) (level.levelDb - relayhub::gainInForce (level.gainDb));
         targetSum += (double) targetOf (level.role);
     }
     if (counted == 0)
@@ -200,7 +195,7 @@ void makeHarmless (RelayTrackSnapshot& track) noexcept
 {
     if (!std::isfinite (track.loudnessLufs))
         track.loudnessLufs = noLevelLufs;
-    track.gainDb = gainInForce (track.gainDb);
+    track.gainDb = relayhub::gainInForce (track.gainDb);
     for (auto& m : track.spectrum)
         m = usableMagnitude (m);
 }

@@ -73,4 +73,11 @@ constexpr float limitGain (float gainDb) noexcept
 {
     return std::min (maxGainDb, std::max (-maxGainDb, gainDb));
 }
+
+/** The gain in dB a Relay applies for the hub value `gainDb`: one that is not finite (a torn or
+    corrupt word) counts as no gain at all, the rest is limited to -12..+12 dB. */
+inline float gainInForce (float gainDb) noexcept
+{
+    return std::isfinite (gainDb) ? limitGain (gainDb) : 0.0f;
+}
 } // namespace relayhub

@@ -144,11 +144,7 @@ void DravenelRelayProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    // A gain that is not a number (a torn or corrupt hub word) counts as no gain at all.
-    float gainDb = readHubGainDb();
-    if (!std::isfinite (gainDb))
-        gainDb = 0.0f;
-    gainDb = relayhub::limitGain (gainDb);
+    const float gainDb = relayhub::gainInForce (readHubGainDb());
 
     const float linear = gainDb == 0.0f ? 1.0f : std::pow (10.0f, gainDb * 0.05f);
     gainRamp.setTarget (linear);

@@ -1,5 +1,6 @@
 #include "views/MixerView.h"
 
+#include "hub/RelayHubProtocol.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "lookandfeel/SketchGeometry.h"
@@ -48,9 +49,7 @@ juce::String loudnessText (bool valid, float lufs)
 // keeps the table honest and keeps garbage out of texts and fader positions.
 float shownGainDb (float gainDb)
 {
-    if (!std::isfinite (gainDb))
-        return 0.0f;
-    return std::clamp (gainDb, -MixerView::maxGainDb, MixerView::maxGainDb);
+    return relayhub::gainInForce (gainDb);
 }
 
 // A suggestion is limited to +-12 dB where it is made; one that is not a number is none at all.
@@ -107,8 +106,8 @@ float yToGainDb (float y, juce::Rectangle<int> fader)
         return 0.0f;
 
     const float offset = std::min (std::max (y, top), top + height) - top;
-    const float gainDb = std::clamp (
-        MixerView::maxGainDb - 24.0f * offset / height, -MixerView::maxGainDb, MixerView::maxGainDb);
+    const float gainDb = std::clamp (MixerView::maxGainDb - 2.0f * MixerView::maxGainDb * offset / height,
+        -MixerView::maxGainDb, MixerView::maxGainDb);
     return std::abs (gainDb) < 0.4f ? 0.0f : gainDb;
 }
 
@@ -143,7 +142,7 @@ void MixerView::sendGain (int trackId, float gainDb)
 {
     // The last gate before a gain leaves for the hub.
     if (onGainChange != nullptr && std::isfinite (gainDb))
-        onGainChange (trackId, std::clamp (gainDb, -maxGainDb, maxGainDb));
+        onGainChange (trackId, relayhub::limitGain (gainDb));
 }
 
 void MixerView::mouseDown (const juce::MouseEvent& e)
@@ -488,7 +487,7 @@ void MixerView::paintFaders (juce::Graphics& g, int x, int y, int w, int h)
         g.setColour (faintCream);
         g.fillRect (cx - 7.0f, fy + fh / 2.0f - 0.5f, 14.0f, 1.0f);
 
-        const float ky = fy + fh * (maxGainDb - gainDb) / 24.0f;
+        const float ky = fy + fh * (maxGainDb - gainDb) / (2.0f * maxGainDb);
         const float mid = fy + fh / 2.0f;
         g.setColour (HouseColours::gold);
         g.fillRect (cx - 1.0f, std::min (mid, ky), 2.0f, std::abs (ky - mid));
