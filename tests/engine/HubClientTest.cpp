@@ -166,10 +166,13 @@ TEST_F (HubClient, OwnershipBetweenTwoAnalysers)
     analyser.syncHub();
     EXPECT_FALSE (analyser.hubOwner.load());
 
-    // A stamp in the future counts as fresh.
-    block->header.ownerHeartbeatMs = platform::tickCountMs() + 100000;
+    // A stamp up to 2000 ms in the future counts as fresh; one further ahead is no heartbeat.
+    block->header.ownerHeartbeatMs = platform::tickCountMs() + 1900;
     analyser.syncHub();
     EXPECT_FALSE (analyser.hubOwner.load());
+    block->header.ownerHeartbeatMs = platform::tickCountMs() + 100000;
+    analyser.syncHub();
+    EXPECT_TRUE (analyser.hubOwner.load());
 }
 
 TEST_F (HubClient, SwitchingTheAutoMixerOffReleasesAndZeroesEveryGain)
@@ -281,7 +284,8 @@ TEST_F (HubClient, ListsLiveEntriesWithFreshHeartbeats)
     makeLive (1, 0, 10, 0, "Kick");
     makeLive (1, 3, 13, 1990, "Bass");
     makeLive (1, 4, 14, 2100, "Stale");
-    makeLive (1, 5, 15, -50000, "Future");
+    makeLive (1, 5, 15, -1500, "Future");
+    makeLive (1, 7, 17, -50000, "Far future");
     makeLive (1, 6, 16, 0, "Locked").state = (std::int32_t) 0x80000123u;
     makeLive (2, 1, 21, 0, "Other group");
 
