@@ -56,7 +56,9 @@ void DravenelAudioProcessor::syncHub()
         hubLink.lastSmoothingWritten = s;
     }
 
-    if (!autoMix.load (std::memory_order_relaxed))
+    // As shipped nothing claims the ownership, whatever `autoMix` holds: no gain of this analyser
+    // ever reaches a Relay.
+    if (!autoMixerEnabled || !autoMix.load (std::memory_order_relaxed))
     {
         if (header.ownerId.load() == instanceId)
             RelayHubLink::releaseOwner (*block, instanceId);
@@ -79,6 +81,11 @@ void DravenelAudioProcessor::disableAutoMix()
 
 void DravenelAudioProcessor::setRelayGain (int group, int relayInstanceId, float gainDb)
 {
+    // As shipped this neither claims the ownership (which would revive the gains-active flag an
+    // owner built with the Auto-Mixer may have left behind) nor writes a gain.
+    if constexpr (!autoMixerEnabled)
+        return;
+
     if (hubLink.getView() == nullptr)
         hubLink.open();
 
@@ -109,6 +116,9 @@ void DravenelAudioProcessor::setRelayGain (int group, int relayInstanceId, float
 
 void DravenelAudioProcessor::clearRelayGains (int group)
 {
+    if constexpr (!autoMixerEnabled)
+        return;
+
     auto* block = hubLink.getView();
     if (!RelayHubLink::isValid (block) || (unsigned int) group >= (unsigned int) relayhub::numGroups)
         return;

@@ -95,17 +95,19 @@ public:
     void tickHubHeartbeat() noexcept;
 
     /** Opens the hub lazily, stamps the heartbeat, hands the smoothing to the Relays and keeps or
-        gives up the Auto-Mixer ownership as `autoMix` says. [message thread] */
+        gives up the Auto-Mixer ownership as `autoMix` says; with the Auto-Mixer switched off it
+        only ever gives it up. [message thread] */
     void syncHub();
 
     /** Switches the Auto-Mixer off and syncs, which releases the ownership. [message thread] */
     void disableAutoMix();
 
     /** Writes one Auto-Mixer gain (limited to -12..+12 dB) into the live entry of the Relay
-        `relayInstanceId` in `group`, after claiming the ownership. [message thread] */
+        `relayInstanceId` in `group`, after claiming the ownership. Does nothing with the
+        Auto-Mixer switched off. [message thread] */
     void setRelayGain (int group, int relayInstanceId, float gainDb);
 
-    /** Zeroes the 8 gains of `group`. [message thread] */
+    /** Zeroes the 8 gains of `group`. Does nothing with the Auto-Mixer switched off. [message thread] */
     void clearRelayGains (int group);
 
     /** The live entries of `group` (0..7), or of every group for a larger value. [message thread] */

@@ -23,6 +23,16 @@ void waitOneMillisecond() noexcept
 }
 
 std::atomic<std::uint32_t> instanceCounter { 0 };
+
+// Relays stop applying gains as soon as the flag drops, before any gain changes.
+void dropGains (RelayHubBlock& block) noexcept
+{
+    block.header.gainsActive.exchange (0);
+
+    for (auto& group : block.groups)
+        for (auto& entry : group.entries)
+            relayhub::storePlain (entry.gainDb, 0.0f);
+}
 } // namespace
 
 RelayHubLink::~RelayHubLink()
@@ -115,6 +125,11 @@ bool RelayHubLink::claimOwner (RelayHubBlock& block, std::uint32_t id) noexcept
     if (!header.ownerId.compare_exchange_strong (owner, id))
         return false;
 
+    // The gains and the flag of a stale owner are not ours to put back in force: both go while the
+    // owner heartbeat is still stale, so no Relay ever sees them with the fresh stamp below.
+    if (owner != 0)
+        dropGains (block);
+
     header.ownerHeartbeatMs.exchange (platform::tickCountMs());
     return true;
 }
@@ -126,13 +141,7 @@ void RelayHubLink::releaseOwner (RelayHubBlock& block, std::uint32_t id) noexcep
     if (id == 0 || header.ownerId.load() != id)
         return;
 
-    // Relays stop applying gains as soon as the flag drops, before any gain changes.
-    header.gainsActive.exchange (0);
-
-    for (auto& group : block.groups)
-        for (auto& entry : group.entries)
-            relayhub::storePlain (entry.gainDb, 0.0f);
-
+    dropGains (block);
     header.ownerHeartbeatMs.exchange (0);
 
     auto expected = id;

@@ -48,7 +48,8 @@ struct RelayHubHeader
     /** Plain, written once by the initialiser before magicReady: `numGroups`. For tools. */
     std::int32_t groupCount;
     /** Atomic, 0 or 1: whether Relays apply the gains. Written by the owning analyser's message
-        thread (1 after claiming, 0 first when releasing); read by the Relays' audio threads. */
+        thread (1 after claiming, 0 first when releasing) and by an analyser taking over from a
+        stale owner (0 before its first stamp); read by the Relays' audio threads. */
     std::atomic<std::int32_t> gainsActive;
     /** Atomic: instance id of the analyser that owns the Auto-Mixer, 0 for none. Changed only by
         compare-exchange (`claimOwner`, `releaseOwner`, analysers' message threads); read by
@@ -89,9 +90,9 @@ struct RelayEntry
         thread; read by analysers. */
     float loudnessLufs;
     /** Plain, dB: the Auto-Mixer gain for this track, meant to lie in -12..+12. Written by the
-        owning analyser's message thread; zeroed by claims, give-backs, `releaseOwner` and
-        `clearRelayGains`; read by the holder's audio thread, which ignores it unless the gains are
-        active, refuses a value that is not finite and limits the rest. */
+        owning analyser's message thread; zeroed by claims, give-backs, `releaseOwner`, a takeover
+        from a stale owner and `clearRelayGains`; read by the holder's audio thread, which ignores it unless
+       the gains are active, refuses a value that is not finite and limits the rest. */
     float gainDb;
     /** Plain bytes: the track name in UTF-8, at most 63 bytes of whole characters, NUL-padded.
         Written by the holder's audio thread (when its name lock is free); read by analysers, which
@@ -187,9 +188,11 @@ public:
     static bool isValid (const RelayHubBlock* block) noexcept;
 
     /** Claims (or refreshes) the Auto-Mixer ownership of `block` for analyser `id`; false when
-        another analyser with a fresh heartbeat (at most 2000 ms old, or in the future) owns it,
-        when another claimant changed the owner meanwhile, or when `id` is 0. Does not raise the
-        gains-active flag. The caller has checked that the block is valid. [message thread] */
+        another analyser with a fresh heartbeat (at most 2000 ms old, or up to 2000 ms in the
+        future) owns it, when another claimant changed the owner meanwhile, or when `id` is 0.
+        Taking over from a stale owner lowers the gains-active flag and zeroes every gain before
+        the new owner's heartbeat is stamped; a claim never raises the flag. The caller has checked
+        that the block is valid. [message thread] */
     static bool claimOwner (RelayHubBlock& block, std::uint32_t id) noexcept;
 
     /** Gives up the ownership if `id` is the recorded owner: lowers the gains-active flag, zeroes

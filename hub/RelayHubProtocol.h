@@ -35,10 +35,13 @@ constexpr std::int64_t ageMs (std::uint64_t nowMs, std::uint64_t stampMs) noexce
     return std::int64_t (nowMs - stampMs);
 }
 
-/** True while a heartbeat stamp is at most 2000 ms old at `nowMs`; a stamp in the future is fresh. */
+/** True while a heartbeat stamp is at most 2000 ms old at `nowMs`. A stamp up to 2000 ms in the
+    future (a peer whose clock reads slightly ahead) is fresh; one further ahead is no heartbeat
+    any clock on this machine wrote, and would otherwise count as alive for ever. */
 constexpr bool isAlive (std::uint64_t nowMs, std::uint64_t stampMs) noexcept
 {
-    return ageMs (nowMs, stampMs) <= std::int64_t (aliveMs);
+    const auto age = ageMs (nowMs, stampMs);
+    return age <= std::int64_t (aliveMs) && age >= -std::int64_t (aliveMs);
 }
 
 /** The smoothing hand-over: the analyser writes 1 + its spectrum smoothing (0..0.99) into

@@ -8,8 +8,10 @@
     creates it all zero, later openers map the same bytes, and it vanishes when the last process
     anywhere has closed it, so the next opener finds a fresh zero block again.
 
-    The block is private to the user (owner-only permissions); an object that belongs to another
-    user, or that has a size other than the one asked for, is refused rather than mapped.
+    The block is a memory-mapped file in `platform::sharedMemoryFolder()`, private to the user
+    (owner-only permissions); an object that belongs to another user, or that has a size other than
+    the one asked for, is refused rather than mapped, and so is a runtime folder that anyone but
+    the user can create names in.
 
     Not copyable. Not thread-safe: open and close it from one thread at a time.
 */
@@ -65,6 +67,11 @@ void sleepMs (std::uint32_t ms) noexcept;
 
 /** Gives the rest of the calling thread's time slice to other threads. */
 void yieldThread() noexcept;
+
+/** The folder the shared blocks live in: the user's runtime folder $XDG_RUNTIME_DIR (where only
+    the user can create names) when it holds an absolute path, else /dev/shm, which every user
+    shares. Read on every open, so a process sees a change of the variable. */
+std::string sharedMemoryFolder();
 
 /** The name of the relay hub block for the current user, "/<base>-<uid>", followed by "-<word>"
     when the environment variable HALVERNIX_HUB_NAMESPACE holds a word of letters and digits

@@ -1,5 +1,11 @@
-// Named shared memory on POSIX shared-memory objects, with the lifetime of a Windows named
-// file mapping: the block lives while anyone holds it and is gone (zero again) once nobody does.
+// Named shared memory on memory-mapped files in a folder of memory (the user's runtime folder, or
+// /dev/shm without one), with the lifetime of a Windows named file mapping: the block lives while
+// anyone holds it and is gone (zero again) once nobody does.
+//
+// Place. The runtime folder ($XDG_RUNTIME_DIR, a tmpfs of mode 0700 that desktop sessions give each
+// user) is one that only its user can create names in, so no other account can take the name
+// first and leave this user's plug-ins without their hub; a folder that anyone else could write
+// into is refused. /dev/shm, shared by every user, serves only when the variable is not set.
 //
 // Protocol. Every process that has the object mapped holds a shared flock on its own open file
 // description of it for as long as it is mapped. Two things happen only under the exclusive lock,
@@ -56,6 +62,19 @@ bool toObjectName (const std::string& name, std::string& objectName)
     return true;
 }
 
+// The folder the blocks live in, checked: ours alone to create names in, or /dev/shm (whose
+// objects the owner and identity checks below guard instead).
+bool usableFolder (std::string& folder)
+{
+    folder = platform::sharedMemoryFolder();
+    if (folder == "/dev/shm")
+        return true;
+
+    struct stat info = {};
+    return ::stat (folder.c_str(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 template <typename Call> int callRetryingOnInterrupt (Call&& call)
 {
     int result;
@@ -93,7 +112,7 @@ Identity checkIdentity (const std::string& objectName, int fd)
     if (::fstat (fd, &ours) != 0)
         return Identity::failed;
 
-    const int probe = ::shm_open (objectName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    const int probe = ::open (objectName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (probe < 0)
         return errno == ENOENT ? Identity::replaced : Identity::failed;
 
@@ -123,20 +142,18 @@ bool NamedSharedMemory::open (const std::string& name, std::size_t sizeBytes)
     if (isOpen())
         return true;
 
-    std::string posixName;
+    std::string path, folder;
     if (sizeBytes == 0 || sizeBytes > static_cast<std::size_t> (std::numeric_limits<off_t>::max())
-        || !toObjectName (name, posixName))
+        || !toObjectName (name, path) || !usableFolder (folder))
         return false;
+    path = folder + path;
 
-    // A retry means a closer unlinked the object between our shm_open and our lock; a few are
+    // A retry means a closer unlinked the object between our open and our lock; a few are
     // plenty, the bound only stops a pathological livelock.
     for (int attempt = 0; attempt < 64; ++attempt)
     {
-        const int fd = callRetryingOnInterrupt (
-            [&posixName] {
-                return ::shm_open (
-                    posixName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-            });
+        const int fd = callRetryingOnInterrupt ([&path]
+            { return ::open (path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR); });
         if (fd < 0)
             return false;
 
@@ -147,7 +164,7 @@ bool NamedSharedMemory::open (const std::string& name, std::size_t sizeBytes)
             return false;
         }
 
-        const auto identity = checkIdentity (posixName, fd);
+        const auto identity = checkIdentity (path, fd);
         if (identity == Identity::replaced)
         {
             ::close (fd);
@@ -191,7 +208,7 @@ bool NamedSharedMemory::open (const std::string& name, std::size_t sizeBytes)
                 ::close (fd);
                 return false;
             }
-            const auto afterDowngrade = checkIdentity (posixName, fd);
+            const auto afterDowngrade = checkIdentity (path, fd);
             if (afterDowngrade != Identity::current)
             {
                 ::close (fd);
@@ -218,7 +235,7 @@ bool NamedSharedMemory::open (const std::string& name, std::size_t sizeBytes)
         address = mapped;
         mappedBytes = sizeBytes;
         descriptor = fd;
-        objectName = posixName;
+        objectName = path;
         return true;
     }
 
@@ -240,7 +257,7 @@ void NamedSharedMemory::close()
     // have been unlinked by someone holding the exclusive lock, which nobody could take while we
     // held the shared one, so unless someone removed it by hand the name is still ours.
     if (tryLockExclusive (descriptor) && checkIdentity (objectName, descriptor) == Identity::current)
-        ::shm_unlink (objectName.c_str());
+        ::unlink (objectName.c_str());
 
     ::close (descriptor);
     descriptor = -1;
@@ -249,6 +266,19 @@ void NamedSharedMemory::close()
 
 namespace platform
 {
+std::string sharedMemoryFolder()
+{
+    // Unset, empty or relative (which the desktop's rules say to ignore): no runtime folder.
+    const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/')
+        return "/dev/shm";
+
+    std::string folder (runtime);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 std::string hubBlockName (const std::string& baseName)
 {
     auto name = "/" + baseName + "-" + std::to_string (::geteuid());

@@ -17,11 +17,11 @@ bool isClaimable (RelayEntry& entry, std::int32_t state, std::uint64_t nowMs) no
 {
     if (state == relayhub::entryFree)
         return true;
-    if (state == relayhub::entryLive)
-        return !isAlive (nowMs, loadPlain (entry.heartbeatMs));
     if (isLocked (state))
         return isLockStale (std::uint32_t (state), nowMs);
-    return false; // no writer ever leaves another value; such an entry is left alone
+    // Live, or a word no writer ever leaves (garbage): free once its heartbeat is stale, so that
+    // garbage cannot take an entry out of the group for good.
+    return !isAlive (nowMs, loadPlain (entry.heartbeatMs));
 }
 } // namespace
 
@@ -60,11 +60,12 @@ RelayEntry* claimEntry (RelayGroup& group, std::uint32_t instanceId, double samp
         if (!entry.state.compare_exchange_strong (v, lockWord))
             continue;
 
-        // A stale live holder may have published between our test and the lock: give it back.
-        if (seen == relayhub::entryLive && isAlive (platform::tickCountMs(), loadPlain (entry.heartbeatMs)))
+        // A stale holder may have published between our test and the lock: give the word back.
+        const bool tookHeldEntry = seen != relayhub::entryFree && !isLocked (seen);
+        if (tookHeldEntry && isAlive (platform::tickCountMs(), loadPlain (entry.heartbeatMs)))
         {
             auto expected = lockWord;
-            entry.state.compare_exchange_strong (expected, relayhub::entryLive);
+            entry.state.compare_exchange_strong (expected, seen);
             continue;
         }
 

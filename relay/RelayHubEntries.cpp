@@ -2,6 +2,7 @@
 // back, reading the Auto-Mixer gain meant for it, and judging its link for the window.
 #include "relay/RelayProcessor.h"
 
+#include "engine/BuildSwitches.h"
 #include "platform/Platform.h"
 
 namespace
@@ -76,6 +77,10 @@ void DravenelRelayProcessor::releaseEntry (int relayNumber) noexcept
 
 float DravenelRelayProcessor::readHubGainDb() noexcept
 {
+    // As shipped no hub content, however well formed, changes the audio.
+    if constexpr (!autoMixerEnabled)
+        return 0.0f;
+
     auto* block = hubLink.getView();
     if (!RelayHubLink::isValid (block))
         return 0.0f;

@@ -88,7 +88,7 @@ public:
     void releaseEntry (int relayNumber) noexcept;
 
     /** The gain in dB the owning analyser wrote for this track, as stored; 0 when no analyser
-        drives this track's gain. [audio thread] */
+        drives this track's gain, and always 0 with the Auto-Mixer switched off. [audio thread] */
     float readHubGainDb() noexcept;
 
     //==============================================================================

@@ -10,6 +10,7 @@
 #include "hub/RelayHub.h"
 #include "hub/RelayHubProtocol.h"
 
+#include <atomic>
 #include <bit>
 #include <csignal>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace editortest;
@@ -144,6 +146,32 @@ protected:
                 return t.gainDb;
         ADD_FAILURE() << "no track " << id;
         return std::numeric_limits<float>::quiet_NaN();
+    }
+
+    /** Leaves `group` of the hub as an owner built with the Auto-Mixer leaves it when it dies:
+        its gains-active flag raised, `gainDb` in every entry, its heartbeat long stale. */
+    void leaveDeadOwner (int group, float gainDb)
+    {
+        auto* block = analyser->hubLink.getView();
+        ASSERT_TRUE (RelayHubLink::isValid (block));
+        block->header.ownerHeartbeatMs = platform::tickCountMs() - 60000;
+        block->header.ownerId = 0x0dead001;
+        for (auto& entry : block->groups[group].entries)
+            relayhub::storePlain (entry.gainDb, gainDb);
+        block->header.gainsActive = 1;
+    }
+
+    /** Reads a second of reports from every Relay: each said its output equalled its input. */
+    void expectUnityForASecond()
+    {
+        for (auto& r : relays)
+        {
+            r.drainRatios();
+            r.ratios.clear();
+            ASSERT_TRUE (r.readRatios (10)) << "the Relay stopped playing";
+            for (auto ratio : r.ratios)
+                ASSERT_EQ (ratio, 1.0) << "a Relay applied a gain";
+        }
     }
 
     std::unique_ptr<DravenelAudioProcessor> analyser = makeAnalyser();
@@ -332,6 +360,24 @@ TEST_F (AutoMixerOn, OfTwoAnalysersOnOneHubOnlyTheOwnerDrivesTheRelays)
     EXPECT_TRUE (other.mixerView.drivesRelays);
 }
 
+// Switching on over what a dead owner left takes the ownership over without its gains: the
+// Relays stay untouched until this analyser writes gains of its own.
+TEST_F (AutoMixerOn, TakingOverADeadOwnerPutsNoneOfItsGainsInForce)
+{
+    auto& kick = startRelay (1, "Kick");
+    startRelay (1, "Bass");
+    leaveDeadOwner (0, 9.0f);
+
+    editor->switchAutoMixOn();
+    ASSERT_TRUE (analyser->hubOwner.load());
+    editor->timerCallback();
+    expectUnityForASecond();
+
+    analyser->setRelayGain (0, kick.instanceId, -3.0f);
+    editor->timerCallback();
+    EXPECT_TRUE (kick.waitForRatio (linear (-3.0f))) << "this analyser's own gain";
+}
+
 TEST_F (AutoMixerOn, EachTickFeedsTheTableFromTheHubAndTheToggleFromTheProcessor)
 {
     startRelay (1, "Kick");
@@ -479,6 +525,48 @@ protected:
         }
     }
 };
+
+// A gain write as shipped neither takes over a dead owner's block nor writes a gain, so its raised
+// flag and its gains never come back into force.
+TEST_F (AutoMixerOff, AGainWriteOverADeadOwnerLeavesEveryRelayUntouched)
+{
+    auto& bass = startRelay (3, "Bass");
+    startRelay (3, "Kick");
+    leaveDeadOwner (2, 9.0f);
+
+    analyser->setRelayGain (2, bass.instanceId, 12.0f);
+    EXPECT_FALSE (analyser->hubOwner.load());
+    EXPECT_EQ (analyser->hubLink.getView()->header.ownerId.load(), 0x0dead001u);
+    expectUnityForASecond();
+}
+
+// As shipped a Relay applies no gain whatever the hub holds, even a hub that another process keeps
+// saying, in every word a Relay reads, that an analyser drives the gains.
+TEST_F (AutoMixerOff, AForgedHubThatDrivesTheGainsLeavesEveryRelayUntouched)
+{
+    startRelay (1, "Kick");
+    startRelay (1, "Bass");
+    auto* block = analyser->hubLink.getView();
+    ASSERT_TRUE (RelayHubLink::isValid (block));
+
+    std::atomic<bool> forging { true };
+    std::thread forger (
+        [&]
+        {
+            while (forging.load())
+            {
+                for (auto& entry : block->groups[0].entries)
+                    relayhub::storePlain (entry.gainDb, 12.0f);
+                block->header.ownerId = 0x0f0f0f0f;
+                block->header.ownerHeartbeatMs = platform::tickCountMs();
+                block->header.gainsActive = 1;
+                std::this_thread::sleep_for (5ms);
+            }
+        });
+    expectUnityForASecond();
+    forging.store (false);
+    forger.join();
+}
 
 TEST_F (AutoMixerOff, NoControlSavedStateOrHubContentMakesARelayApplyAGain)
 {

@@ -1,4 +1,5 @@
-// Auto-Mixer ownership between analysers in separate processes on one real hub block.
+// Auto-Mixer ownership between analysers in separate processes on one real hub block (with the
+// Auto-Mixer switched on; as shipped there is no ownership to pass on).
 #include "engine/PluginProcessor.h"
 
 #include "PeerProcess.h"
@@ -36,6 +37,8 @@ std::chrono::milliseconds timeUntilOwner (DravenelAudioProcessor& analyser, std:
 
 TEST (HubOwnershipAcrossProcesses, StoppedOwnerIsTakenOverAfterItsHeartbeatAges)
 {
+    if (!autoMixerEnabled)
+        GTEST_SKIP() << "for the build with the Auto-Mixer switched on";
     PeerProcess first (HALVERNIX_ANALYSER_PEER, { "1", "60000" });
     const auto firstId = peerId (first);
     ASSERT_NE (firstId, 0u);
@@ -75,6 +78,8 @@ TEST (HubOwnershipAcrossProcesses, StoppedOwnerIsTakenOverAfterItsHeartbeatAges)
 
 TEST (HubOwnershipAcrossProcesses, KilledOwnerLeavesStaleOwnershipThatIsTakenOver)
 {
+    if (!autoMixerEnabled)
+        GTEST_SKIP() << "for the build with the Auto-Mixer switched on";
     PeerProcess first (HALVERNIX_ANALYSER_PEER, { "1", "60000" });
     const auto firstId = peerId (first);
     ASSERT_EQ (first.waitForLine ("owner", 10s), "owner");
@@ -102,6 +107,8 @@ TEST (HubOwnershipAcrossProcesses, KilledOwnerLeavesStaleOwnershipThatIsTakenOve
 
 TEST (HubOwnershipAcrossProcesses, OwnerThatEndsReleasesAtOnce)
 {
+    if (!autoMixerEnabled)
+        GTEST_SKIP() << "for the build with the Auto-Mixer switched on";
     PeerProcess first (HALVERNIX_ANALYSER_PEER, { "1", "1500" });
     ASSERT_NE (peerId (first), 0u);
     ASSERT_EQ (first.waitForLine ("owner", 10s), "owner");

@@ -45,6 +45,18 @@ struct HubClient : testing::Test
     }
 };
 
+// The ownership and gain writes, which run only with the Auto-Mixer switched on (these cases run
+// in the test program built that way).
+struct HubClientAutoMixerOn : HubClient
+{
+    void SetUp() override
+    {
+        if (!autoMixerEnabled)
+            GTEST_SKIP() << "for the build with the Auto-Mixer switched on";
+        HubClient::SetUp();
+    }
+};
+
 TEST_F (HubClient, TwoProcessorsShareOneBlockWithDistinctIds)
 {
     DravenelAudioProcessor second;
@@ -138,7 +150,7 @@ TEST_F (HubClient, SyncStampsTheHeartbeat)
     EXPECT_NEAR ((double) block->header.analyserHeartbeatMs.load(), (double) platform::tickCountMs(), 5.0);
 }
 
-TEST_F (HubClient, OwnershipBetweenTwoAnalysers)
+TEST_F (HubClientAutoMixerOn, OwnershipBetweenTwoAnalysers)
 {
     DravenelAudioProcessor second;
     analyser.autoMix = true;
@@ -166,13 +178,16 @@ TEST_F (HubClient, OwnershipBetweenTwoAnalysers)
     analyser.syncHub();
     EXPECT_FALSE (analyser.hubOwner.load());
 
-    // A stamp in the future counts as fresh.
-    block->header.ownerHeartbeatMs = platform::tickCountMs() + 100000;
+    // A stamp up to 2000 ms in the future counts as fresh; one further ahead is no heartbeat.
+    block->header.ownerHeartbeatMs = platform::tickCountMs() + 1900;
     analyser.syncHub();
     EXPECT_FALSE (analyser.hubOwner.load());
+    block->header.ownerHeartbeatMs = platform::tickCountMs() + 100000;
+    analyser.syncHub();
+    EXPECT_TRUE (analyser.hubOwner.load());
 }
 
-TEST_F (HubClient, SwitchingTheAutoMixerOffReleasesAndZeroesEveryGain)
+TEST_F (HubClientAutoMixerOn, SwitchingTheAutoMixerOffReleasesAndZeroesEveryGain)
 {
     analyser.autoMix = true;
     analyser.syncHub();
@@ -192,7 +207,7 @@ TEST_F (HubClient, SwitchingTheAutoMixerOffReleasesAndZeroesEveryGain)
             ASSERT_EQ (entry.gainDb, 0.0f);
 }
 
-TEST_F (HubClient, NonOwnerWithAutoMixOffChangesNothing)
+TEST_F (HubClientAutoMixerOn, NonOwnerWithAutoMixOffChangesNothing)
 {
     DravenelAudioProcessor owner;
     owner.autoMix = true;
@@ -217,7 +232,7 @@ TEST_F (HubClient, NonOwnerWithAutoMixOffChangesNothing)
     EXPECT_FALSE (analyser.hubOwner.load());
 }
 
-TEST_F (HubClient, GainWritesAreLimitedAndNeedOwnership)
+TEST_F (HubClientAutoMixerOn, GainWritesAreLimitedAndNeedOwnership)
 {
     auto& entry = makeLive (2, 5, 4242);
     struct Case
@@ -258,7 +273,7 @@ TEST_F (HubClient, GainWritesAreLimitedAndNeedOwnership)
     EXPECT_EQ (entry.gainDb, 12.0f);
 }
 
-TEST_F (HubClient, ClearRelayGainsTouchesOneGroup)
+TEST_F (HubClientAutoMixerOn, ClearRelayGainsTouchesOneGroup)
 {
     for (int e = 0; e < 8; ++e)
     {
@@ -281,7 +296,8 @@ TEST_F (HubClient, ListsLiveEntriesWithFreshHeartbeats)
     makeLive (1, 0, 10, 0, "Kick");
     makeLive (1, 3, 13, 1990, "Bass");
     makeLive (1, 4, 14, 2100, "Stale");
-    makeLive (1, 5, 15, -50000, "Future");
+    makeLive (1, 5, 15, -1500, "Future");
+    makeLive (1, 7, 17, -50000, "Far future");
     makeLive (1, 6, 16, 0, "Locked").state = (std::int32_t) 0x80000123u;
     makeLive (2, 1, 21, 0, "Other group");
 
@@ -353,7 +369,7 @@ TEST_F (HubClient, RelayGroupNames)
     EXPECT_EQ (analyser.getRelayName (7), "Relay 8");
 }
 
-TEST_F (HubClient, DestroyedOwnerGivesTheGainsBack)
+TEST_F (HubClientAutoMixerOn, DestroyedOwnerGivesTheGainsBack)
 {
     {
         DravenelAudioProcessor owner;
@@ -365,6 +381,43 @@ TEST_F (HubClient, DestroyedOwnerGivesTheGainsBack)
     EXPECT_EQ (block->header.ownerId.load(), 0u);
     EXPECT_EQ (block->header.gainsActive.load(), 0);
     EXPECT_EQ (block->groups[0].entries[0].gainDb, 0.0f);
+}
+
+// As shipped, no operation claims the ownership or writes a gain, not even on a block an owner
+// built with the Auto-Mixer left behind when it died: its flag raised, its gains in place, its
+// heartbeat stale (a claim would freshen it and put those gains back in force).
+TEST_F (HubClient, AsShippedNothingClaimsTheOwnershipOrWritesAGain)
+{
+    if (autoMixerEnabled)
+        GTEST_SKIP() << "for the build with the Auto-Mixer switched off";
+
+    constexpr std::uint32_t deadOwner = 0x0dead001;
+    block->header.gainsActive = 1;
+    block->header.ownerId = deadOwner;
+    block->header.ownerHeartbeatMs = platform::tickCountMs() - 60000;
+    for (int e = 0; e < 8; ++e)
+        makeLive (2, e, 500 + (std::uint32_t) e).gainDb = 9.0f;
+    analyser.syncHub(); // its smoothing code and heartbeat, once
+    std::vector<unsigned char> before (sizeof (RelayHubBlock));
+    std::memcpy (before.data(), block, before.size());
+
+    analyser.setRelayGain (2, 503, 12.0f);
+    analyser.clearRelayGains (2);
+    analyser.autoMix = true; // forced: no control of this build can store it
+    analyser.syncHub();
+    analyser.setRelayGain (2, 503, -12.0f);
+    analyser.tickHubHeartbeat();
+
+    EXPECT_FALSE (analyser.hubOwner.load());
+    std::vector<unsigned char> after (sizeof (RelayHubBlock));
+    std::memcpy (after.data(), block, after.size());
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        if (i < offsetof (RelayHubHeader, analyserHeartbeatMs) || i >= sizeof (RelayHubHeader))
+        {
+            ASSERT_EQ (before[i], after[i]) << "byte " << i << " (only the analyser heartbeat may change)";
+        }
+    }
 }
 
 // Whatever another process leaves in the block, the hub client never crashes or reads outside it

@@ -7,6 +7,7 @@
 #include "PeerProcess.h"
 #include "PluginHost.h"
 #include "engine/PluginProcessor.h"
+#include "hub/RelayHubProtocol.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
@@ -156,8 +157,35 @@ TEST_F (RelaysInThisProcess, AnalyserListsEachTrackWithItsNameLoudnessAndSpectru
     expectListed (analyser, tracks, std::size (tracks));
 }
 
+TEST_F (RelaysInThisProcess, AsShippedNeitherTheAnalyserNorAForgedHubChangesTheModulesAudio)
+{
+    if (autoMixerEnabled)
+        GTEST_SKIP() << "for the build with the Auto-Mixer switched off";
+    play (0.1);
+    analyser.autoMix = true; // forced on: the build switch stays off
+    analyser.syncHub();
+    EXPECT_FALSE (analyser.hubOwner.load());
+    analyser.setRelayGain (groupIndex, idOf ("Bass"), 6.0f);
+
+    // The hub as an analyser driving the gains would leave it, written by hand.
+    RelayHubLink forger;
+    ASSERT_TRUE (forger.open());
+    auto& block = *forger.getView();
+    for (auto& entry : block.groups[groupIndex].entries)
+        relayhub::storePlain (entry.gainDb, 6.0f);
+    block.header.ownerId.store (0x5eed);
+    block.header.ownerHeartbeatMs.store (platform::tickCountMs());
+    block.header.gainsActive.store (1);
+
+    for (std::size_t i = 0; i < relays.size(); ++i)
+        for (float g : gainsOf (i, 2048))
+            ASSERT_EQ (g, 1.0f) << tracks[i].name;
+}
+
 TEST_F (RelaysInThisProcess, AutoMixerGainRampsInOver40MsAndBackToUnityWhenSwitchedOff)
 {
+    if (!autoMixerEnabled)
+        GTEST_SKIP() << "for the build with the Auto-Mixer switched on";
     play (0.1);
     analyser.autoMix = true; // forced on: the build switch stays off
     analyser.syncHub();
@@ -255,6 +283,8 @@ TEST_F (RelayHosts, AnalyserListsTracksOfOtherProcessesAndItsGainsReachThem)
         },
         10s));
     expectListed (analyser, tracks, std::size (tracks));
+    if (!autoMixerEnabled)
+        return; // as shipped no gain reaches a Relay, shown in this process above
 
     analyser.autoMix = true;
     analyser.syncHub();

@@ -98,10 +98,19 @@ TEST (HubFuzz, ClaimAndReleaseOnRandomBlocksTouchOnlyTheirWords)
         const bool claimed = RelayHubLink::claimOwner (*block, id);
         const auto afterClaim = bytesOf (*block);
 
+        // A takeover from another owner also drops that owner's flag and gains.
+        const bool takeover = claimed && owner != 0 && owner != id;
         for (const auto offset : changedOffsets (before, afterClaim))
             ASSERT_TRUE (inWord (offset, offsetof (RelayHubHeader, ownerId), 4)
-                || inWord (offset, offsetof (RelayHubHeader, ownerHeartbeatMs), 8))
+                || inWord (offset, offsetof (RelayHubHeader, ownerHeartbeatMs), 8)
+                || (takeover
+                    && (inWord (offset, offsetof (RelayHubHeader, gainsActive), 4) || isGainByte (offset))))
                 << "claim changed byte " << offset;
+        if (takeover)
+        {
+            EXPECT_EQ (block->header.gainsActive.load(), 0);
+            EXPECT_EQ (block->groups[3].entries[5].gainDb, 0.0f);
+        }
         EXPECT_EQ (block->header.ownerId.load(), claimed ? id : owner);
         if (id == 0)
         {

@@ -3,6 +3,7 @@
 
 #include "HubPeerSupport.h"
 #include "hub/RelayHub.h"
+#include "hub/RelayHubProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,8 @@ TEST_P (ClaimOwner, FollowsTheHeartbeatRule)
     const auto& c = GetParam();
     auto block = readyBlock();
     block->header.gainsActive.store (7);
+    fillEntries (*block);
+    const auto leftBehind = bytesOf (*block);
 
     // Repeated when the tick moves during the call, so that the age at the boundary is exact.
     bool claimed = false;
@@ -99,7 +102,24 @@ TEST_P (ClaimOwner, FollowsTheHeartbeatRule)
     {
         EXPECT_EQ (heartbeat, std::uint64_t (std::int64_t (before) - c.heartbeatAgeMs));
     }
-    EXPECT_EQ (block->header.gainsActive.load(), 7); // claiming never touches the flag
+
+    // Taking over from another owner drops its flag and its gains: they are not the new owner's
+    // to put in force. Any other claim leaves both alone. Nothing else changes but the owner words.
+    const bool takeover = c.claims && c.owner != 0 && c.owner != c.claimant;
+    EXPECT_EQ (block->header.gainsActive.load(), takeover ? 0 : 7);
+    auto expected = leftBehind;
+    const auto copy = [&expected, &block] (std::size_t offset, std::size_t width)
+    { std::memcpy (expected.data() + offset, bytesOf (*block).data() + offset, width); };
+    copy (offsetof (RelayHubHeader, ownerId), 4);
+    copy (offsetof (RelayHubHeader, ownerHeartbeatMs), 8);
+    if (takeover)
+    {
+        std::memset (expected.data() + offsetof (RelayHubHeader, gainsActive), 0, 4);
+        for (std::size_t g = 0; g < relayhub::numGroups; ++g)
+            for (std::size_t e = 0; e < relayhub::entriesPerGroup; ++e)
+                std::memset (expected.data() + relayEntryOffset (g, e) + offsetof (RelayEntry, gainDb), 0, 4);
+    }
+    EXPECT_TRUE (bytesOf (*block) == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, ClaimOwner,
@@ -110,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, ClaimOwner,
         ClaimCase { "FreshOtherOwnerBlocks", other, 0, us, false },
         ClaimCase { "OtherOwnerExactly2000MsOldStillBlocks", other, 2000, us, false },
         ClaimCase { "OtherOwner2001MsOldIsTakenOver", other, 2001, us, true },
-        ClaimCase { "OtherOwnerStampedInTheFutureBlocks", other, -100000, us, false }),
+        ClaimCase { "OtherOwnerStamped2000MsInTheFutureBlocks", other, -2000, us, false },
+        ClaimCase { "OtherOwnerStampedFarInTheFutureIsTakenOver", other, -100000, us, true }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (ClaimOwner, AnOwnerThatNeverStampedIsStale)
@@ -275,6 +296,73 @@ TEST (ReleaseOwner, OtherThreadsSeeTheStepsInOrder)
 
     EXPECT_EQ (violations.load(), 0);
     EXPECT_EQ (header.ownerId.load(), 0u);
+}
+
+// A Relay reading the header as it does before applying a gain (flag, owner, heartbeat, then its
+// gain) while an analyser takes over from a stale owner must never see that owner's gains with
+// the new owner's fresh heartbeat.
+TEST (ClaimOwner, TakeoverNeverPutsTheStaleOwnersGainsInForce)
+{
+    auto block = readyBlock();
+    auto& header = block->header;
+    auto& gain = block->groups[5].entries[6].gainDb;
+    std::atomic<bool> observing { false };
+    std::atomic<bool> relayBusy { false };
+    std::atomic<bool> quit { false };
+    std::atomic<int> violations { 0 };
+    std::atomic<int> leftInForce { 0 };
+
+    std::thread relay (
+        [&]
+        {
+            while (!quit.load())
+            {
+                // As in the release test: kept out of the next round's set-up.
+                relayBusy.store (true);
+                if (observing.load())
+                {
+                    const bool active = header.gainsActive.load() != 0 && header.ownerId.load() != 0;
+                    const bool fresh
+                        = relayhub::isAlive (platform::tickCountMs(), header.ownerHeartbeatMs.load());
+                    if (active && fresh && std::atomic_ref<float> (gain).load() == 9.0f)
+                        violations.fetch_add (1);
+                }
+                relayBusy.store (false);
+            }
+        });
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        // What an owner that died with the Auto-Mixer on leaves behind.
+        header.ownerHeartbeatMs.store (platform::tickCountMs() - 5000);
+        header.ownerId.store (other);
+        for (auto& group : block->groups)
+            for (auto& entry : group.entries)
+                std::atomic_ref<float> (entry.gainDb).store (9.0f);
+        header.gainsActive.store (1);
+
+        observing.store (true);
+        for (int spin = 0; spin < 100; ++spin)
+            platform::yieldThread();
+        const bool claimed = RelayHubLink::claimOwner (*block, us);
+        for (int spin = 0; spin < 100; ++spin)
+            platform::yieldThread();
+        observing.store (false);
+        while (relayBusy.load())
+        {
+        }
+        bool cleared = claimed && header.gainsActive.load() == 0;
+        for (auto& group : block->groups)
+            for (auto& entry : group.entries)
+                cleared = cleared && entry.gainDb == 0.0f;
+        if (!cleared)
+            leftInForce.fetch_add (1);
+    }
+    quit.store (true);
+    relay.join();
+
+    EXPECT_EQ (leftInForce.load(), 0) << "rounds whose takeover kept the flag or a gain";
+    EXPECT_EQ (violations.load(), 0);
 }
 
 TEST (ClaimOwner, TakesOverFromAKilledOwnerOnceItsHeartbeatIsOver2000MsOld)

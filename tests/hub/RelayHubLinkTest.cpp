@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -41,7 +42,7 @@ bool isAllZero (const void* data, std::size_t size, std::size_t from = 0)
 
 bool nameExists()
 {
-    const int fd = ::shm_open (hubName().c_str(), O_RDONLY, 0);
+    const int fd = ::open ((platform::sharedMemoryFolder() + hubName()).c_str(), O_RDONLY);
     if (fd < 0)
         return false;
     ::close (fd);
@@ -269,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P (LastHolder, RelayHubLinkLastHolder,
 
 TEST (RelayHubLink, OpenFailsCleanlyWhenTheBlockHasTheWrongSize)
 {
-    const int fd = ::shm_open (hubName().c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const int fd
+        = ::open ((platform::sharedMemoryFolder() + hubName()).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE (fd, 0);
     ASSERT_EQ (::ftruncate (fd, 4096), 0);
 
@@ -279,5 +281,5 @@ TEST (RelayHubLink, OpenFailsCleanlyWhenTheBlockHasTheWrongSize)
     link.close();
 
     ::close (fd);
-    ::shm_unlink (hubName().c_str());
+    ::unlink ((platform::sharedMemoryFolder() + hubName()).c_str());
 }

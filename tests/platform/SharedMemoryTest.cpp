@@ -37,7 +37,7 @@ std::string blockName (const std::string& word = "ShmTest")
 
 bool nameExists (const std::string& name)
 {
-    const int fd = ::shm_open (name.c_str(), O_RDONLY, 0);
+    const int fd = ::open ((platform::sharedMemoryFolder() + name).c_str(), O_RDONLY);
     if (fd < 0)
         return false;
     ::close (fd);
@@ -61,7 +61,7 @@ class RawObject
 public:
     RawObject (std::string objectName, off_t size, mode_t mode) : name (std::move (objectName))
     {
-        fd = ::shm_open (name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        fd = ::open ((platform::sharedMemoryFolder() + name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         if (fd >= 0)
         {
             [[maybe_unused]] const int sized = ::ftruncate (fd, size);
@@ -73,7 +73,7 @@ public:
     {
         if (fd >= 0)
             ::close (fd);
-        ::shm_unlink (name.c_str());
+        ::unlink ((platform::sharedMemoryFolder() + name).c_str());
     }
 
     RawObject (const RawObject&) = delete;
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, NamedSharedMemoryRefusal,
 
 TEST (NamedSharedMemory, RefusesASymbolicLinkInPlaceOfTheObject)
 {
-    const std::filesystem::path folder ("/dev/shm");
+    const std::filesystem::path folder (platform::sharedMemoryFolder());
     if (!std::filesystem::is_directory (folder))
         GTEST_SKIP() << "no shared-memory folder to plant a link in";
 
@@ -470,3 +470,123 @@ INSTANTIATE_TEST_SUITE_P (Cases, HubBlockName,
         NamespaceCase { "LettersAndDigits", "test123", "-test123" }, NamespaceCase { "Dash", "a-b", "" },
         NamespaceCase { "Slash", "../x", "" }, NamespaceCase { "Space", "a b", "" }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// Where the blocks live. Only inside a test's private namespace: the runtime folder the launcher
+// gives it stands for the user's, and every folder made here lives in the private /dev/shm.
+class BlockFolder : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* inside = std::getenv ("HALVERNIX_PRIVATE_SHM");
+        if (inside == nullptr || std::string (inside) != "1")
+            GTEST_SKIP() << "runs only in a namespace of its own, as CTest runs it";
+        if (const char* current = std::getenv ("XDG_RUNTIME_DIR"))
+            saved = current;
+    }
+
+    void TearDown() override
+    {
+        if (saved)
+            ::setenv ("XDG_RUNTIME_DIR", saved->c_str(), 1);
+        else
+            ::unsetenv ("XDG_RUNTIME_DIR");
+        for (const auto& folder : made)
+            std::filesystem::remove_all (folder);
+    }
+
+    // A fresh folder of `mode` in the private /dev/shm.
+    std::string makeFolder (const std::string& word, mode_t mode)
+    {
+        const auto folder = "/dev/shm/" + word + std::to_string (::getpid());
+        EXPECT_EQ (::mkdir (folder.c_str(), 0700), 0);
+        EXPECT_EQ (::chmod (folder.c_str(), mode), 0);
+        made.push_back (folder);
+        return folder;
+    }
+
+    static bool existsIn (const std::string& folder, const std::string& name)
+    {
+        struct stat info = {};
+        return ::lstat ((folder + name).c_str(), &info) == 0;
+    }
+
+    std::optional<std::string> saved;
+    std::vector<std::string> made;
+};
+
+TEST_F (BlockFolder, TheRuntimeFolderHoldsTheBlockAndDevShmOnlyWithoutOne)
+{
+    const auto runtime = makeFolder ("runtime-", 0700);
+    const auto name = blockName();
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> value; // nullopt = unset
+        std::string folder;
+    };
+    const Case cases[] = {
+        { "runtime folder", runtime, runtime },
+        { "with a trailing slash", runtime + "/", runtime },
+        { "unset", std::nullopt, "/dev/shm" },
+        { "empty", std::string(), "/dev/shm" },
+        { "relative", std::string ("run/user"), "/dev/shm" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (c.value)
+            ::setenv ("XDG_RUNTIME_DIR", c.value->c_str(), 1);
+        else
+            ::unsetenv ("XDG_RUNTIME_DIR");
+        EXPECT_EQ (platform::sharedMemoryFolder(), c.folder);
+
+        NamedSharedMemory block;
+        ASSERT_TRUE (block.open (name, blockBytes));
+        EXPECT_TRUE (existsIn (c.folder, name));
+        EXPECT_NE (existsIn (runtime, name), existsIn ("/dev/shm", name)) << "in one place only";
+        struct stat info = {};
+        ASSERT_EQ (::stat ((c.folder + name).c_str(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0600u);
+        block.close();
+        EXPECT_FALSE (existsIn (c.folder, name)) << "the last closer removes it";
+    }
+}
+
+// Another account can create any name in /dev/shm first; in the runtime folder it cannot, so the
+// name it took there no longer keeps this user's plug-ins from their hub.
+TEST_F (BlockFolder, ANameTakenInDevShmLeavesTheRuntimeFolderBlockAlone)
+{
+    const auto runtime = makeFolder ("runtime-", 0700);
+    ::setenv ("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto name = blockName();
+    const auto squatted = "/dev/shm" + name;
+    const int fd = ::open (squatted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644); // readable by all: refused
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::fchmod (fd, 0644), 0);
+
+    NamedSharedMemory block;
+    EXPECT_TRUE (block.open (name, blockBytes));
+    EXPECT_TRUE (isAllZero (block));
+    block.close();
+    ::close (fd);
+    ::unlink (squatted.c_str());
+}
+
+// A runtime folder others can create names in gives no protection: it is refused, and nothing is
+// made in it or in /dev/shm.
+TEST_F (BlockFolder, ARuntimeFolderOthersCanWriteIntoOrThatIsNoFolderIsRefused)
+{
+    const auto name = blockName();
+    const auto file = makeFolder ("not-a-folder-", 0700) + "/file";
+    ASSERT_EQ (::close (::open (file.c_str(), O_WRONLY | O_CREAT, 0600)), 0);
+    for (const auto& folder : { makeFolder ("group-writable-", 0770), makeFolder ("world-writable-", 01777),
+             file, std::string ("/dev/shm/missing") })
+    {
+        SCOPED_TRACE (folder);
+        ::setenv ("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        NamedSharedMemory block;
+        EXPECT_FALSE (block.open (name, blockBytes));
+        EXPECT_FALSE (existsIn ("/dev/shm", name));
+    }
+}

@@ -76,13 +76,16 @@ TEST (LockAge, DifferenceModulo2To31WithFutureStampsFresh)
     }
 }
 
-TEST (Heartbeat, AliveForTwoSecondsAndWhileInTheFuture)
+TEST (Heartbeat, AliveForTwoSecondsAndUpToTwoSecondsInTheFuture)
 {
     constexpr std::uint64_t t = 50'000;
     EXPECT_TRUE (isAlive (t, t));
     EXPECT_TRUE (isAlive (t, t - 2000));
     EXPECT_FALSE (isAlive (t, t - 2001));
-    EXPECT_TRUE (isAlive (t, t + 60'000));
+    EXPECT_TRUE (isAlive (t, t + 2000));
+    EXPECT_FALSE (isAlive (t, t + 2001)) << "a stamp further ahead would stay alive for ever";
+    EXPECT_FALSE (isAlive (t, t + 60'000));
+    EXPECT_FALSE (isAlive (t, ~std::uint64_t (0) - 5)) << "just behind the wrap of the 64-bit tick";
     EXPECT_FALSE (isAlive (t, 0));
 }
 
@@ -138,13 +141,16 @@ TEST_F (Block, WhichEntriesCanBeClaimed)
         { "live, heartbeat 1000 ms old", relayhub::entryLive, 1000, false },
         { "live, heartbeat 2000 ms old", relayhub::entryLive, 2000, false },
         { "live, heartbeat 2500 ms old", relayhub::entryLive, 2500, true },
-        { "live, heartbeat 3 s in the future", relayhub::entryLive, -3000, false },
+        { "live, heartbeat 2 s in the future", relayhub::entryLive, -2000, false },
+        { "live, heartbeat an hour in the future", relayhub::entryLive, -3'600'000, true },
         { "locked 1000 ms ago", std::int32_t (relayhub::entryLockBit), 1000, false },
         { "locked 4900 ms ago", std::int32_t (relayhub::entryLockBit), 4900, false },
         { "locked 5100 ms ago", std::int32_t (relayhub::entryLockBit), 5100, true },
         { "locked 3 s in the future", std::int32_t (relayhub::entryLockBit), -3000, false },
-        { "unknown state 2", 2, 0, false },
-        { "unknown state 0x7fffffff", 0x7fffffff, 0, false },
+        { "unknown state 2, heartbeat fresh", 2, 0, false },
+        { "unknown state 0x7fffffff, heartbeat fresh", 0x7fffffff, 0, false },
+        { "unknown state 2, heartbeat 2500 ms old", 2, 2500, true },
+        { "unknown state 0x7fffffff, heartbeat 2500 ms old", 0x7fffffff, 2500, true },
     };
 
     for (const auto& c : cases)
@@ -243,7 +249,8 @@ TEST_F (Block, GainAppliesOnlyWhileAFreshOwnerDrivesTheGains)
         { "all conditions hold", 1, 55, 0, relayhub::entryLive, ownId, 4.0f },
         { "owner heartbeat 2000 ms old", 1, 55, 2000, relayhub::entryLive, ownId, 4.0f },
         { "owner heartbeat 2001 ms old", 1, 55, 2001, relayhub::entryLive, ownId, 0.0f },
-        { "owner heartbeat in the future", 1, 55, -5000, relayhub::entryLive, ownId, 4.0f },
+        { "owner heartbeat 2000 ms in the future", 1, 55, -2000, relayhub::entryLive, ownId, 4.0f },
+        { "owner heartbeat 5000 ms in the future", 1, 55, -5000, relayhub::entryLive, ownId, 0.0f },
         { "gains not active", 0, 55, 0, relayhub::entryLive, ownId, 0.0f },
         { "no owner", 1, 0, 0, relayhub::entryLive, ownId, 0.0f },
         { "entry locked", 1, 55, 0, lockedAt (now()), ownId, 0.0f },
@@ -285,7 +292,9 @@ TEST_F (Block, LinkStatusIsJudgedInOrder)
         { "published 2001 ms ago", true, t - 2000, t - 2001, false, RelayLinkStatus::notPlaying },
         { "group full", true, t, t - 2000, true, RelayLinkStatus::groupFull },
         { "linked", true, t, t, false, RelayLinkStatus::linked },
-        { "stamps in the future are fresh", true, t + 9000, t + 9000, false, RelayLinkStatus::linked },
+        { "stamps up to 2000 ms in the future are fresh", true, t + 2000, t + 2000, false,
+            RelayLinkStatus::linked },
+        { "an analyser stamp further ahead is none", true, t + 9000, t, false, RelayLinkStatus::noAnalyser },
     };
     EXPECT_EQ (linkStatus (nullptr, t, false, t), RelayLinkStatus::noHub);
     for (const auto& c : cases)

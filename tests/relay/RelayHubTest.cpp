@@ -4,6 +4,7 @@
 #include "relay/RelayProcessor.h"
 
 #include "AllocationCounter.h"
+#include "engine/BuildSwitches.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
@@ -299,7 +300,49 @@ TEST_F (Hub, LinkStatusFollowsTheAnalyserAndThePublishes)
     EXPECT_EQ (closed.getLinkStatus(), RelayLinkStatus::noHub);
 }
 
-TEST_F (Hub, GainFromTheHubIsLimitedAndRampedOver40Ms)
+// The gain from the hub, which a Relay applies only with the Auto-Mixer switched on (these cases
+// run in the test program built that way).
+struct HubGains : Hub
+{
+    void SetUp() override
+    {
+        if (!autoMixerEnabled)
+            GTEST_SKIP() << "for the build with the Auto-Mixer switched on";
+        Hub::SetUp();
+    }
+};
+
+// As shipped, a hub that says in every way an analyser drives the gains (another process can
+// forge one) leaves the audio bit for bit as it came, whatever gain it holds.
+TEST_F (Hub, AsShippedNoHubContentChangesTheAudio)
+{
+    if (autoMixerEnabled)
+        GTEST_SKIP() << "for the build with the Auto-Mixer switched off";
+
+    auto relay = makeRelay (4);
+    run (*relay, 1024);
+    auto* entry = entryOf (*relay, 3);
+    ASSERT_NE (entry, nullptr);
+
+    juce::AudioBuffer<float> input (2, 2400), audio (2, 2400);
+    for (int i = 0; i < 2400; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, i, 0.5f * (float) std::sin (0.01 * i + ch));
+    for (const float hubDb : { 12.0f, -12.0f, 4.0f, 40.0f, -0.5f })
+    {
+        SCOPED_TRACE (hubDb);
+        driveGains();
+        entry->gainDb = hubDb;
+        audio.makeCopyOf (input);
+        relay->processBlock (audio, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (
+                std::memcmp (audio.getReadPointer (ch), input.getReadPointer (ch), 2400 * sizeof (float)), 0);
+    }
+    EXPECT_EQ (relay->gainRamp.current, 1.0f);
+}
+
+TEST_F (HubGains, GainFromTheHubIsLimitedAndRampedOver40Ms)
 {
     struct Case
     {
@@ -346,7 +389,7 @@ TEST_F (Hub, GainFromTheHubIsLimitedAndRampedOver40Ms)
     }
 }
 
-TEST_F (Hub, GainStopsWhenTheOwnerGoesAndTheTrackRampsBackToUnity)
+TEST_F (HubGains, GainStopsWhenTheOwnerGoesAndTheTrackRampsBackToUnity)
 {
     auto relay = makeRelay (1);
     run (*relay, 1024);

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs a test program with a /dev/shm of its own: a private mount namespace with a fresh tmpfs on
-# /dev/shm. Inside, the hub names lead to the test's own blocks, never to those of a plug-in
-# session the user has open, and whatever the test leaves there (the blocks of peer processes it
-# killed) is gone with the namespace when its last process ends. Nothing outside sees inside.
+# /dev/shm, and a runtime folder of its own in it (XDG_RUNTIME_DIR, mode 0700), where the hub
+# blocks live. Inside, the hub names lead to the test's own blocks, never to those of a plug-in
+# session the user has open (nor into the user's real runtime folder), and whatever the test
+# leaves there (the blocks of peer processes it killed) is gone with the namespace when its last
+# process ends. Nothing outside sees inside. Tests of the fallback to /dev/shm unset the variable.
 #
 # As root a mount namespace is enough; any other user first maps themselves to root in a user
 # namespace of their own (which needs unprivileged user namespaces).
@@ -29,4 +31,5 @@ if ! $isolate sh -c 'mount -t tmpfs tmpfs /dev/shm' 2>/dev/null; then
 fi
 
 export HALVERNIX_PRIVATE_SHM=1
-exec $isolate sh -c 'mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs /dev/shm && exec "$@"' with-private-shm.sh "$@"
+exec $isolate sh -c 'mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs /dev/shm && mkdir -m 0700 /dev/shm/runtime &&
+    XDG_RUNTIME_DIR=/dev/shm/runtime && export XDG_RUNTIME_DIR && exec "$@"' with-private-shm.sh "$@"
