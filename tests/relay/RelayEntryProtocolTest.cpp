@@ -156,15 +156,23 @@ TEST_F (Block, WhichEntriesCanBeClaimed)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        block = std::make_unique<RelayHubBlock>();
-        auto& entry = block->groups[0].entries[3];
-        const auto stamp = std::uint64_t (std::int64_t (now()) - c.heartbeatAgeMs);
-        for (auto& other : block->groups[0].entries)
-            setEntry (other, 100, relayhub::entryLive); // every other entry is held and fresh
-        setEntry (
-            entry, 77, c.state == std::int32_t (relayhub::entryLockBit) ? lockedAt (stamp) : c.state, stamp);
+        RelayEntry* claimed = nullptr;
+        // The ages on the boundary hold only while the tick stands still: a case the tick moved
+        // through runs again.
+        for (bool tickMoved = true; tickMoved;)
+        {
+            block = std::make_unique<RelayHubBlock>();
+            const auto start = now();
+            const auto stamp = std::uint64_t (std::int64_t (start) - c.heartbeatAgeMs);
+            for (auto& other : block->groups[0].entries)
+                setEntry (other, 100, relayhub::entryLive, start); // every other entry is held and fresh
+            setEntry (block->groups[0].entries[3], 77,
+                c.state == std::int32_t (relayhub::entryLockBit) ? lockedAt (stamp) : c.state, stamp);
 
-        auto* claimed = claimEntry (block->groups[0], ownId, 48000.0);
+            claimed = claimEntry (block->groups[0], ownId, 48000.0);
+            tickMoved = now() != start;
+        }
+        auto& entry = block->groups[0].entries[3];
         EXPECT_EQ (claimed, c.claimable ? &entry : nullptr);
         if (c.claimable)
         {
