@@ -22,9 +22,11 @@ juce::AlertWindow* DravenelAudioProcessorEditor::openAlert (
     if (auto* previous = activeAlert.getComponent())
         previous->exitModalState (0);
 
+    // An alert window starts out as a desktop window: shown before it is our child, it would
+    // flash up as a window of its own and take the focus from the host's window.
     auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
-    window->setVisible (true);
     addChildComponent (window);
+    window->setVisible (true);
     window->toFront (false);
     window->sendLookAndFeelChange();
     centreAlert (*window);
