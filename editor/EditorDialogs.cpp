@@ -7,8 +7,10 @@
 namespace
 {
 // An alert window hands the keyboard focus to its first button, where Return would click it:
-// the confirmation must not be accepted by a stray Return, so the window keeps the focus and
-// only the buttons' own shortcut keys answer.
+// the confirmation must not be accepted by a stray Return, so the window keeps the focus. Keys
+// then reach the window itself: its buttons' shortcut keys click them, Escape cancels it (the
+// framework's alert windows always do; for the confirmation that leaves the Auto-Mixer off), and
+// Return clicks a button only when the window has just one.
 void takeFocusItself (juce::AlertWindow& window)
 {
     window.setWantsKeyboardFocus (true);

@@ -324,7 +324,8 @@ TEST_F (DialogsOnDisplay, TheConfirmationIsAskedOnceAndItsAcceptanceIsSavedWithT
     const auto confirm = [&]
     { editor->confirmAutoMixer ([&] { ran.push_back ("ok"); }, [&] { ran.push_back ("cancel"); }); };
 
-    // Declined with Escape, then with a click on Cancel: the cancel action each time.
+    // Declined with Escape, with Return and then Escape, and with a click on Cancel: the cancel
+    // action each time.
     confirm();
     auto alert = openedDialog();
     ASSERT_NE (alert, nullptr);
@@ -342,12 +343,16 @@ TEST_F (DialogsOnDisplay, TheConfirmationIsAskedOnceAndItsAcceptanceIsSavedWithT
     confirm();
     alert = openedDialog();
     ASSERT_NE (alert, nullptr);
+    // Return does nothing: the Escape that follows it still finds the dialog open and cancels it.
     ASSERT_TRUE (pressKey ("Return")) << "no shortcut: Return does not accept";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ASSERT_TRUE (pressKey ("Escape"));
+    ASSERT_TRUE (waitUntilClosed (alert));
+    confirm();
+    alert = openedDialog();
     ASSERT_NE (alert, nullptr);
     ASSERT_TRUE (clickOn (*alert->getButton ("Cancel")));
     ASSERT_TRUE (waitUntilClosed (alert));
-    EXPECT_EQ (ran, (std::vector<juce::String> { "cancel", "cancel" }));
+    EXPECT_EQ (ran, (std::vector<juce::String> { "cancel", "cancel", "cancel" }));
     EXPECT_FALSE (analyser->autoMixAck.load());
 
     confirm();
@@ -381,10 +386,11 @@ TEST_F (DialogsOnDisplay, TheAutoToggleAndApplyActOnlyOnceTheConfirmationIsAccep
         GTEST_SKIP() << "the Auto-Mixer page is shown only with the switch on";
     editor->setPage (2);
 
-    // Declined for the toggle: back to off.
+    // Declined for the toggle: back to off. A Return first does not switch it on.
     ASSERT_TRUE (clickOn (editor->autoToggle));
     auto alert = openedDialog();
     ASSERT_NE (alert, nullptr);
+    ASSERT_TRUE (pressKey ("Return"));
     ASSERT_TRUE (pressKey ("Escape"));
     ASSERT_TRUE (waitUntilClosed (alert));
     EXPECT_FALSE (editor->autoToggle.getToggleState());
