@@ -288,6 +288,37 @@ TEST_F (StereoFieldPaint, WindowSizesNormalAndHud)
     }
 }
 
+TEST_F (StereoFieldPaint, ScaledPaintsDrawTheirTextsLikeTheFramework)
+{
+    // Stamps are images of one pixel per unit: pasted on a scaled display they would blur.
+    std::vector<float> left (1024), right (1024);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = 0.6f * std::sin (0.05f * (float) i), right[i] = 0.4f * std::sin (0.05f * (float) i + 0.7f);
+    const auto fedView = [&] (bool hud)
+    {
+        auto v = std::make_unique<StereoFieldView>();
+        v->setHudMode (hud);
+        v->pushPoints (left.data(), right.data(), (int) left.size());
+        v->setMetrics (0.64f, -0.31f, 0.42f, true);
+        return v;
+    };
+    for (const bool hud : { false, true })
+        for (const float scale : { 1.25f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (hud ? "hud " : "normal ") + juce::String (scale));
+            const int w = hud ? meterviews::hudStereoWidth : meterviews::windowPanelWidth;
+            const int h = hud ? meterviews::hudPanelHeight : meterviews::windowPanelHeight;
+            // Each view paints once: the goniometer's trace fades with every paint.
+            auto stamped = fedView (hud), direct = fedView (hud);
+            const auto image = meterviews::paintViewScaled (*stamped, w, h, scale, true);
+            const auto expected = meterviews::paintViewScaled (*direct, w, h, scale, false);
+            const auto difference = testimages::difference (image, expected);
+            EXPECT_LE (difference.largest, 2) << difference.over16 << " pixels off by more than 16";
+            if (scale == 2.0f)
+                save (hud ? meterviews::onWindow (image) : image, hud ? "stereo_hud_x2" : "stereo_x2");
+        }
+}
+
 TEST_F (StereoFieldPaint, NegativeCorrelationAndNoSignal)
 {
     view.setMetrics (0.5f, 0.0f, -0.8f, true);
