@@ -319,6 +319,53 @@ TEST_F (StereoFieldPaint, ScaledPaintsDrawTheirTextsLikeTheFramework)
         }
 }
 
+TEST_F (StereoFieldPaint, OnAScaledDisplayTheGuideCircleIsAsFineAsAStrokedCircle)
+{
+    const int w = meterviews::windowPanelWidth, h = meterviews::windowPanelHeight;
+    const auto square = stereofield::goniometerSquare (stereofield::layoutFor (w, h, false).goniometer);
+    const float side = (float) square.getWidth();
+    const float cx = (float) square.getX() + 0.5f * side, cy = (float) square.getY() + 0.5f * side;
+    const float r = 0.5f * side - 4.0f;
+
+    for (const float scale : { 1.25f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        StereoFieldView v;
+        paintView (v, w, h); // first at one pixel per unit
+        const auto image = meterviews::paintViewScaled (v, w, h, scale, true);
+
+        // The circle stroked directly on the goniometer's plain background.
+        const auto background = image.getPixelAt (
+            juce::roundToInt ((cx + 0.4f * r) * scale), juce::roundToInt ((cy + 0.15f * r) * scale));
+        const auto expected = testimages::render (image.getWidth(), image.getHeight(),
+            [&] (juce::Graphics& g)
+            {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.fillAll (background);
+                juce::Path circle;
+                circle.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+                g.setColour (juce::Colour (0x4cb0a3ad));
+                g.strokePath (circle, juce::PathStrokeType (1.0f));
+            });
+
+        // Along the circle, away from the axes, the diagonals and their labels.
+        int compared = 0, differing = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const float dx = ((float) x + 0.5f) / scale - cx, dy = ((float) y + 0.5f) / scale - cy;
+                const float fromEighth
+                    = std::remainder (std::atan2 (dy, dx), juce::MathConstants<float>::pi / 4);
+                if (std::abs (std::hypot (dx, dy) - r) > 2.0f || std::abs (fromEighth) < 0.14f)
+                    continue;
+                ++compared;
+                differing += testimages::pixelNear (image, x, y, expected.getPixelAt (x, y), 2) ? 0 : 1;
+            }
+        EXPECT_GT (compared, 1000);
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST_F (StereoFieldPaint, NegativeCorrelationAndNoSignal)
 {
     view.setMetrics (0.5f, 0.0f, -0.8f, true);
