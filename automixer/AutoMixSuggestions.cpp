@@ -1,6 +1,7 @@
 // The Auto-Mixer's suggestions: gains towards the genre targets, pans, masking cuts.
 #include "automixer/AutoMixSuggestions.h"
 
+#include "common/SpectrumMagnitude.h"
 #include "engine/PluginProcessor.h"
 #include "hub/RelayHubProtocol.h"
 
@@ -26,11 +27,6 @@ bool isUsableLevel (float levelDb) noexcept
 float limitSuggestion (float db) noexcept
 {
     return std::max (-maxSuggestionDb, std::min (maxSuggestionDb, db));
-}
-
-float usableMagnitude (float m) noexcept
-{
-    return std::isfinite (m) && m > 0.0f ? m : 0.0f;
 }
 
 void suggestGainsInto (std::span<const TrackLevel> levels, int genre, std::span<GainSuggestion> out) noexcept
@@ -128,7 +124,7 @@ BandLevels bandLevels (const float* magnitudes, double sampleRate) noexcept
         double sum = 0.0;
         for (int k = lo; k < hi; ++k)
         {
-            const double m = usableMagnitude (magnitudes[k]);
+            const double m = harmlessMagnitude (magnitudes[k]);
             sum += m * m;
         }
         if (sum > 1e-12)
@@ -197,7 +193,7 @@ void makeHarmless (RelayTrackSnapshot& track) noexcept
         track.loudnessLufs = noLevelLufs;
     track.gainDb = relayhub::gainInForce (track.gainDb);
     for (auto& m : track.spectrum)
-        m = usableMagnitude (m);
+        m = harmlessMagnitude (m);
 }
 } // namespace
 

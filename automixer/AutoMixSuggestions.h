@@ -17,7 +17,8 @@ class DravenelAudioProcessor;
 
     Hub values come from other processes and are made harmless before use: a loudness that is not
     finite counts as silent, a gain that is not finite as 0 dB and one beyond ±12 dB as the limit
-    it exceeds (what the Relay applies), a spectrum magnitude that is not finite or negative as 0.
+    it exceeds (what the Relay applies), a spectrum magnitude that is not finite or negative as 0
+    and a finite one above 1e6 as 1e6.
     Every suggestion, pan and cut that leaves the engine is finite and within its range. */
 
 /** One track as `suggestGains` sees it. */

@@ -7,8 +7,10 @@
 namespace
 {
 // An alert window hands the keyboard focus to its first button, where Return would click it:
-// the confirmation must not be accepted by a stray Return, so the window keeps the focus and
-// only the buttons' own shortcut keys answer.
+// the confirmation must not be accepted by a stray Return, so the window keeps the focus. Keys
+// then reach the window itself: its buttons' shortcut keys click them, Escape cancels it (the
+// framework's alert windows always do; for the confirmation that leaves the Auto-Mixer off), and
+// Return clicks a button only when the window has just one.
 void takeFocusItself (juce::AlertWindow& window)
 {
     window.setWantsKeyboardFocus (true);
@@ -22,9 +24,11 @@ juce::AlertWindow* DravenelAudioProcessorEditor::openAlert (
     if (auto* previous = activeAlert.getComponent())
         previous->exitModalState (0);
 
+    // An alert window starts out as a desktop window: shown before it is our child, it would
+    // flash up as a window of its own and take the focus from the host's window.
     auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
-    window->setVisible (true);
     addChildComponent (window);
+    window->setVisible (true);
     window->toFront (false);
     window->sendLookAndFeelChange();
     centreAlert (*window);

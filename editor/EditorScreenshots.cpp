@@ -65,12 +65,15 @@ void DravenelAudioProcessorEditor::saveScreenshot (const juce::File& file, const
         if (out.openedOk())
         {
             // The stream opens at the end of an existing file: a longer old file must not
-            // survive behind the new picture.
-            saved = out.setPosition (0) && out.truncate().wasOk();
-            juce::PNGImageFormat png;
-            saved = png.writeImageToStream (image, out) && saved;
-            out.flush();
-            saved = saved && out.getStatus().wasOk();
+            // survive behind the new picture. Where the file cannot be started afresh, nothing
+            // is written, so the old file stays exactly as it was.
+            if (out.setPosition (0) && out.truncate().wasOk())
+            {
+                juce::PNGImageFormat png;
+                saved = png.writeImageToStream (image, out);
+                out.flush();
+                saved = saved && out.getStatus().wasOk();
+            }
         }
     }
 

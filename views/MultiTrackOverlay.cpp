@@ -1,5 +1,6 @@
 #include "views/MultiTrackOverlay.h"
 
+#include "common/SpectrumMagnitude.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "views/SpectrumDisplayMaths.h"
@@ -16,16 +17,6 @@ const juce::Colour& muteText = HouseColours::mute;
 constexpr int frequencyStripHeight = 16;
 constexpr int labelInsetX = 6;
 constexpr int labelInsetY = 4;
-
-/** A relay's magnitude as the overlay keeps it: a value that is not finite or not positive reads 0,
-    one above the cap reads the cap. Well-formed magnitudes pass unchanged. */
-float harmlessMagnitude (float m) noexcept
-{
-    if (!(m > 0.0f)) // NaN and negatives
-        return 0.0f;
-
-    return m <= MultiTrackOverlay::maxMagnitude ? m : MultiTrackOverlay::maxMagnitude; // +inf too
-}
 
 double harmlessSampleRate (double rate) noexcept
 {

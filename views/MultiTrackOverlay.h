@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SpectrumMagnitude.h"
 #include "views/ClashDetection.h"
 #include "views/TrackLabels.h"
 
@@ -35,15 +36,16 @@ struct OverlayTrack
     from the size in paint; the hit areas of the last paint are what a click is tested against.
     No callbacks. [message thread only]
 
-    Relay spectra come from other processes: addTrack keeps only finite magnitudes in 0..1e6 (others
-    read 0, larger ones 1e6) and a sample rate that is finite and in (0, 1e7] Hz (else 0, which
-    gives a silent curve), so nothing non-finite can reach a path, a text or a callout state.
+    Relay spectra come from other processes: addTrack keeps magnitudes as harmlessMagnitude makes
+    them (0 when not finite or negative, at most 1e6) and a sample rate that is finite and in
+    (0, 1e7] Hz (else 0, which gives a silent curve), so nothing non-finite can reach a path, a
+    text or a callout state.
 */
 class MultiTrackOverlay : public juce::Component
 {
 public:
     /** Largest magnitude kept from a feed; far above anything a full-scale signal produces. */
-    static constexpr float maxMagnitude = 1.0e6f;
+    static constexpr float maxMagnitude = maxSpectrumMagnitude;
     /** Highest sample rate kept from a feed, Hz. */
     static constexpr double maxSampleRate = 1.0e7;
 

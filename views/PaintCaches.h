@@ -18,6 +18,10 @@
     cut down to the pixels it covers; drawing it again is one image blend at the same integer
     offset, so the glyphs keep their sub-pixel positions.
 
+    A stamp holds one image pixel per unit. Where that is not one device pixel (a scaled display,
+    a host's content scale, a screenshot at the display's scale) a pasted stamp would be resampled
+    and blur, so there every text is drawn directly.
+
     Call beginPaint at the start of every paint: a stamp drawn in neither of the last two paints is
     dropped, so the cache holds only what the view shows. [message thread]
 */
@@ -80,6 +84,10 @@ public:
 
     size_t size() const noexcept { return stamps.size(); }
 
+    /** False makes every cache draw its texts directly at every scale, as a view would without
+        it: for comparing pictures. [message thread] */
+    static inline bool stampsEnabled = true;
+
 private:
     static constexpr int margin = 6;
 
@@ -93,6 +101,13 @@ private:
     template <typename Painter>
     void drawStamp (juce::Graphics& g, const juce::String& key, juce::Rectangle<int> box, Painter&& painter)
     {
+        if (!stampsEnabled || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        {
+            const juce::Graphics::ScopedSaveState state (g); // the painter's font and colour stay its own
+            painter (g, box);
+            return;
+        }
+
         auto found = stamps.find (key);
         if (found == stamps.end())
             found = stamps.emplace (key, render (box.getWidth(), box.getHeight(), painter)).first;

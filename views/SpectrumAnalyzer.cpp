@@ -1,5 +1,6 @@
 #include "views/SpectrumAnalyzer.h"
 
+#include "common/SpectrumMagnitude.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "lookandfeel/PanelPainters.h"
@@ -105,9 +106,7 @@ void SpectrumAnalyzer::pushSpectrum (const float* mags, juce::int32 n, double ra
 
     for (int i = 0; i < numBins; ++i)
     {
-        // A magnitude is finite and never negative; anything else reads as silence.
-        const float m = mags[i];
-        magnitudes[static_cast<size_t> (i)] = std::isfinite (m) && m > 0.0f ? m : 0.0f;
+        magnitudes[static_cast<size_t> (i)] = harmlessMagnitude (mags[i]);
         auto& peak = peakHold[static_cast<size_t> (i)];
         peak = std::max (peak * peakDecay, magnitudes[static_cast<size_t> (i)]);
     }

@@ -60,8 +60,8 @@ public:
     ~SpectrumAnalyzer() override;
 
     /** Copies min(n, 2048) magnitudes measured at rate Hz, lets every peak-hold entry below that
-        count fall by 0.4 dB or rise to its new magnitude, and repaints. Magnitudes that are not
-        finite or are negative are stored as 0. */
+        count fall by 0.4 dB or rise to its new magnitude, and repaints. Magnitudes are stored as
+        harmlessMagnitude makes them: 0 when not finite or negative, at most 1e6. */
     void pushSpectrum (const float* mags, juce::int32 n, double rate);
 
     /** Switches the compact HUD layout on or off and repaints. */

@@ -190,13 +190,17 @@ void StereoFieldView::paintGoniometerOverlay (juce::Graphics& g, juce::Rectangle
     const auto d = 0.7071f * r;
 
     // The circle and diagonals depend only on the square: stroked once, filled on every paint.
-    if (square != guideSquare)
+    // The circle is flattened as finely as stroking it on this context would (finer on a scaled
+    // display), so filling the stroke draws what stroking the circle does.
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (square != guideSquare || pixelScale != guidePixelScale)
     {
         guideSquare = square;
+        guidePixelScale = pixelScale;
         juce::Path circle;
         circle.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
         guideCircle.clear();
-        juce::PathStrokeType (1.0f).createStrokedPath (guideCircle, circle);
+        juce::PathStrokeType (1.0f).createStrokedPath (guideCircle, circle, {}, pixelScale);
         // Each diagonal on its own, as drawLine fills it: where they cross, both blend.
         for (auto& diagonal : guideDiagonals)
             diagonal.clear();

@@ -69,6 +69,7 @@ private:
     // Paint caches: they change what is drawn by no pixel beyond rounding.
     SketchOutlineCache outlines;              ///< the panel's outline
     juce::Rectangle<int> guideSquare;         ///< the square the guide paths were made for
+    float guidePixelScale = 1.0f;             ///< and the device pixels per unit they were made at
     juce::Path guideCircle;                   ///< the circle, stroked
     std::array<juce::Path, 2> guideDiagonals; ///< the two diagonals as 1 px line segments
     TextStampCache texts;

@@ -5,7 +5,11 @@
 #include "DesktopInput.h"
 #include "EditorTestSupport.h"
 
+#include <functional>
 #include <vector>
+
+// Xlib after everything else: it defines None and Bool as macros.
+#include <X11/Xlib.h>
 
 using namespace editortest;
 using namespace desktopinput;
@@ -32,6 +36,72 @@ juce::String alertText (juce::AlertWindow& window)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the dialog never closed";
 }
+
+/** Watches, through a display connection of the test's own, which top-level windows this
+    process maps: from construction until a probe window of its own appears on the screen. The
+    window server reports maps of one client in the order it asked for them, so every map asked
+    for before the probe's has been reported once the probe's is. */
+class TopLevelMaps
+{
+public:
+    TopLevelMaps() : display (XOpenDisplay (nullptr))
+    {
+        if (display != nullptr)
+        {
+            XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+            XSync (display, False); // watching from here on
+        }
+    }
+
+    ~TopLevelMaps()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    /** The windows of this process, other than `except`, mapped as top-level windows since
+        construction; empty also when the probe never appeared (which fails the test). */
+    std::vector<::Window> mappedBesides (::Window except)
+    {
+        EXPECT_NE (display, nullptr);
+        if (display == nullptr)
+            return {};
+
+        juce::Component probe;
+        probe.setBounds (0, 0, 8, 8);
+        probe.addToDesktop (0);
+        probe.setVisible (true);
+        const auto probeWindow = (::Window) (juce::pointer_sized_uint) probe.getWindowHandle();
+
+        std::vector<::Window> mapped;
+        bool probeMapped = false;
+        EXPECT_TRUE (testwait::waitUntil (
+            [&]
+            {
+                while (XPending (display) > 0)
+                {
+                    XEvent event;
+                    XNextEvent (display, &event);
+                    if (event.type != MapNotify)
+                        continue;
+                    const auto window = event.xmap.window;
+                    if (window == probeWindow)
+                        probeMapped = true;
+                    // One client's ids share their high bits: a server gives each client at least
+                    // 2^18 of them, and this process uses a few thousand at most.
+                    else if (window != except && (window ^ probeWindow) < (1u << 18))
+                        mapped.push_back (window);
+                }
+                return probeMapped;
+            }))
+            << "the probe window was never mapped";
+        probe.removeFromDesktop();
+        return mapped;
+    }
+
+private:
+    Display* display;
+};
 
 //==============================================================================
 class DialogsOnDisplay : public ::testing::Test
@@ -120,6 +190,36 @@ TEST_F (DialogsOnDisplay, ADialogIsCentredOnTheWindowNeverAboveItsTopAndFollowsR
     alert->setSize (300, 120);
     window.setSize (1040, 680);
     EXPECT_EQ (alert->getPosition(), juce::Point<int> (370, 280));
+}
+
+TEST_F (DialogsOnDisplay, NoDialogMapsAWindowOfItsOwn)
+{
+    // A dialog that is shown before it becomes the editor's child would first be a desktop window
+    // of its own, taking the focus from the editor's window on the way.
+    const auto editorWindow = (::Window) (juce::pointer_sized_uint) editor->getWindowHandle();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        { "message", [&] { editor->showMessage ("Title", "Message"); } },
+        { "rename", [&] { editor->showRenameDialog(); } },
+        { "confirmation", [&] { editor->confirmAutoMixer ({}, {}); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TopLevelMaps maps;
+        c.open();
+        auto alert = openedDialog();
+        ASSERT_NE (alert, nullptr);
+        ASSERT_FALSE (alert->isOnDesktop());
+        ASSERT_TRUE (pressKey ("Escape")) << "every dialog answers Escape";
+        ASSERT_TRUE (waitUntilClosed (alert));
+        EXPECT_EQ (maps.mappedBesides (editorWindow), std::vector<::Window> {});
+    }
+    EXPECT_FALSE (analyser->autoMixAck.load());
 }
 
 TEST_F (DialogsOnDisplay, RenameDialogStoresTheTrimmedNameOrTheDefaultAndIgnoresCancel)
@@ -224,7 +324,8 @@ TEST_F (DialogsOnDisplay, TheConfirmationIsAskedOnceAndItsAcceptanceIsSavedWithT
     const auto confirm = [&]
     { editor->confirmAutoMixer ([&] { ran.push_back ("ok"); }, [&] { ran.push_back ("cancel"); }); };
 
-    // Declined with Escape, then with a click on Cancel: the cancel action each time.
+    // Declined with Escape, with Return and then Escape, and with a click on Cancel: the cancel
+    // action each time.
     confirm();
     auto alert = openedDialog();
     ASSERT_NE (alert, nullptr);
@@ -242,12 +343,16 @@ TEST_F (DialogsOnDisplay, TheConfirmationIsAskedOnceAndItsAcceptanceIsSavedWithT
     confirm();
     alert = openedDialog();
     ASSERT_NE (alert, nullptr);
+    // Return does nothing: the Escape that follows it still finds the dialog open and cancels it.
     ASSERT_TRUE (pressKey ("Return")) << "no shortcut: Return does not accept";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ASSERT_TRUE (pressKey ("Escape"));
+    ASSERT_TRUE (waitUntilClosed (alert));
+    confirm();
+    alert = openedDialog();
     ASSERT_NE (alert, nullptr);
     ASSERT_TRUE (clickOn (*alert->getButton ("Cancel")));
     ASSERT_TRUE (waitUntilClosed (alert));
-    EXPECT_EQ (ran, (std::vector<juce::String> { "cancel", "cancel" }));
+    EXPECT_EQ (ran, (std::vector<juce::String> { "cancel", "cancel", "cancel" }));
     EXPECT_FALSE (analyser->autoMixAck.load());
 
     confirm();
@@ -281,10 +386,11 @@ TEST_F (DialogsOnDisplay, TheAutoToggleAndApplyActOnlyOnceTheConfirmationIsAccep
         GTEST_SKIP() << "the Auto-Mixer page is shown only with the switch on";
     editor->setPage (2);
 
-    // Declined for the toggle: back to off.
+    // Declined for the toggle: back to off. A Return first does not switch it on.
     ASSERT_TRUE (clickOn (editor->autoToggle));
     auto alert = openedDialog();
     ASSERT_NE (alert, nullptr);
+    ASSERT_TRUE (pressKey ("Return"));
     ASSERT_TRUE (pressKey ("Escape"));
     ASSERT_TRUE (waitUntilClosed (alert));
     EXPECT_FALSE (editor->autoToggle.getToggleState());

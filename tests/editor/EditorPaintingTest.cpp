@@ -235,6 +235,29 @@ INSTANTIATE_TEST_SUITE_P (Sizes, EditorPictures,
         PictureCase { 913, 577 }),
     [] (const auto& size) { return std::to_string (size.param.w) + "x" + std::to_string (size.param.h); });
 
+TEST_F (EditorPaintingTest, AScaledPictureOfTheWindowShowsItsTextsAsDrawnDirectly)
+{
+    // As a screenshot on a scaled display takes the window, and a host's content scale paints
+    // it: no cached image may be pasted there at one pixel per unit.
+    for (const bool hud : { false, true })
+        for (const float scale : { 1.25f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (hud ? "hud " : "normal ") + juce::String (scale));
+            analyser->singleHud = hud;
+            auto editor = openAt ({ 1040, 680 }, 0);
+            const auto shot = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+
+            auto again = openAt ({ 1040, 680 }, 0);
+            again->useStaticLayerCache = false;
+            TextStampCache::stampsEnabled = false;
+            const auto direct = again->createComponentSnapshot (again->getLocalBounds(), true, scale);
+            TextStampCache::stampsEnabled = true;
+
+            const auto difference = testimages::difference (shot, direct);
+            EXPECT_LE (difference.largest, 2) << difference.over16 << " pixels off by more than 16";
+        }
+}
+
 TEST_F (EditorPaintingTest, AHoveredTabLightsAndTheHoverRepaintsOnlyTheHeader)
 {
     auto editor = openAt ({ 1040, 680 }, 0);

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace editortest;
 using namespace desktopinput;
 
@@ -177,6 +181,39 @@ TEST_F (ScreenshotsOnDisplay, AFailedWriteShowsThePathAndLeavesSnapAlone)
 
     message->exitModalState (1);
     EXPECT_TRUE (testwait::waitUntil ([&] { return message == nullptr; }));
+}
+
+TEST_F (ScreenshotsOnDisplay, AFileThatCannotBeCutBackIsLeftExactlyAsItWas)
+{
+    DravenelAudioProcessorEditor editor (*analyser);
+    const auto picture = editor.createComponentSnapshot ({ 0, 0, 64, 32 }, true, 1.0f);
+    editor.snapCountdown = 7;
+    editor.snapButton.setButtonText ("Saved");
+
+    // An existing file that can be opened and sought but never shrunk: its truncation fails.
+    const int fd = memfd_create ("old-screenshot", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    ASSERT_GE (fd, 0);
+    juce::MemoryBlock old (64 * 1024);
+    for (size_t i = 0; i < old.getSize(); ++i)
+        old[i] = (char) (i * 7 + 3);
+    ASSERT_EQ (::write (fd, old.getData(), old.getSize()), (ssize_t) old.getSize());
+    ASSERT_EQ (fcntl (fd, F_ADD_SEALS, F_SEAL_SHRINK), 0);
+    const juce::File file ("/proc/self/fd/" + juce::String (fd));
+    ASSERT_TRUE (file.existsAsFile());
+
+    DravenelAudioProcessorEditor::saveScreenshot (file, picture, &editor);
+
+    juce::MemoryBlock after;
+    EXPECT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after.getSize(), old.getSize());
+    EXPECT_TRUE (after == old) << "nothing written over or after the old bytes";
+    juce::Component::SafePointer<juce::AlertWindow> message (editor.activeAlert);
+    ASSERT_NE (message, nullptr) << "reported as not saved";
+    EXPECT_EQ (editor.snapCountdown, 7);
+    EXPECT_EQ (editor.snapButton.getButtonText(), "Saved");
+    message->exitModalState (1);
+    EXPECT_TRUE (testwait::waitUntil ([&] { return message == nullptr; }));
+    ::close (fd);
 }
 
 // The framework runs the desktop's own save dialog (zenity here); the test answers it as a user

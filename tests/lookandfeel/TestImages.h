@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -80,5 +81,30 @@ inline double inkIn (const juce::Image& image, juce::Rectangle<int> area)
         for (int x = area.getX(); x < area.getRight(); ++x)
             sum += image.getPixelAt (x, y).getFloatAlpha();
     return sum;
+}
+/** How far two images of one size are apart: the largest difference of any channel (alpha
+    included) and the number of pixels where it exceeds 16. */
+struct Difference
+{
+    int largest = 0;
+    int over16 = 0;
+};
+
+inline Difference difference (const juce::Image& a, const juce::Image& b)
+{
+    Difference d;
+    if (a.getBounds() != b.getBounds())
+        return { 255, a.getWidth() * a.getHeight() };
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int most
+                = std::max ({ std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                    std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+            d.largest = std::max (d.largest, most);
+            d.over16 += most > 16 ? 1 : 0;
+        }
+    return d;
 }
 } // namespace testimages

@@ -380,23 +380,43 @@ TEST (DynamicsLoudnessTexts, HeadroomAdviceEdges)
     }
 }
 
+struct StampCase
+{
+    const char* text;
+    juce::Rectangle<int> box;
+    juce::Justification justification;
+    TextStampCache::Mode mode;
+};
+
+const StampCase stampCases[] = {
+    { "PK -12.0", { 13, 7, 90, 15 }, juce::Justification::centred, TextStampCache::Mode::ellipsis },
+    { "a long sentence that does not fit", { 5, 20, 60, 14 }, juce::Justification::centredLeft,
+        TextStampCache::Mode::ellipsis },
+    { "RESET", { 40, 30, 20, 10 }, juce::Justification::centred, TextStampCache::Mode::clipped },
+    { "lots of headroom; mastering brings the level up", { 2, 44, 150, 18 }, juce::Justification::centredLeft,
+        TextStampCache::Mode::fitted },
+};
+
+/** The case's text drawn by the framework itself, in a 170 x 70 area at `scale`. */
+juce::Image drawnDirectly (const StampCase& c, const juce::Font& font, juce::Colour colour, float scale)
+{
+    return testimages::render (juce::roundToInt (170 * scale), juce::roundToInt (70 * scale),
+        [&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.fillAll (plotBackground);
+            g.setFont (font);
+            g.setColour (colour);
+            if (c.mode == TextStampCache::Mode::fitted)
+                g.drawFittedText (c.text, c.box, c.justification, 1, 0.85f);
+            else
+                g.drawText (c.text, c.box, c.justification, c.mode == TextStampCache::Mode::ellipsis);
+        });
+}
+
 TEST (TextStamps, DrawLikeTheFrameworkAndKeepOnlyWhatIsShown)
 {
-    struct Case
-    {
-        const char* text;
-        juce::Rectangle<int> box;
-        juce::Justification justification;
-        TextStampCache::Mode mode;
-    };
-    const Case cases[] = {
-        { "PK -12.0", { 13, 7, 90, 15 }, juce::Justification::centred, TextStampCache::Mode::ellipsis },
-        { "a long sentence that does not fit", { 5, 20, 60, 14 }, juce::Justification::centredLeft,
-            TextStampCache::Mode::ellipsis },
-        { "RESET", { 40, 30, 20, 10 }, juce::Justification::centred, TextStampCache::Mode::clipped },
-        { "lots of headroom; mastering brings the level up", { 2, 44, 150, 18 },
-            juce::Justification::centredLeft, TextStampCache::Mode::fitted },
-    };
+    const auto& cases = stampCases;
     const auto font = monoFont (10.5f, 0.06f, true);
     const juce::Colour colour (0xf2e9b94d);
 
@@ -404,17 +424,7 @@ TEST (TextStamps, DrawLikeTheFrameworkAndKeepOnlyWhatIsShown)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        const auto direct = testimages::render (170, 70,
-            [&] (juce::Graphics& g)
-            {
-                g.fillAll (plotBackground);
-                g.setFont (font);
-                g.setColour (colour);
-                if (c.mode == TextStampCache::Mode::fitted)
-                    g.drawFittedText (c.text, c.box, c.justification, 1, 0.85f);
-                else
-                    g.drawText (c.text, c.box, c.justification, c.mode == TextStampCache::Mode::ellipsis);
-            });
+        const auto direct = drawnDirectly (c, font, colour, 1.0f);
         for (int paint = 0; paint < 2; ++paint) // made, then taken from the cache
         {
             stamps.beginPaint();
@@ -439,6 +449,30 @@ TEST (TextStamps, DrawLikeTheFrameworkAndKeepOnlyWhatIsShown)
     EXPECT_EQ (stamps.size(), 1u);
     stamps.beginPaint();
     EXPECT_EQ (stamps.size(), 0u);
+}
+
+TEST (TextStamps, ScaledContextsDrawLikeTheFrameworkAndNeedNoStamps)
+{
+    const auto font = monoFont (10.5f, 0.06f, true);
+    const juce::Colour colour (0xf2e9b94d);
+    TextStampCache stamps;
+    for (const float scale : { 1.25f, 1.5f, 2.0f })
+        for (const auto& c : stampCases)
+        {
+            SCOPED_TRACE (juce::String (c.text) + " at " + juce::String (scale));
+            const auto direct = drawnDirectly (c, font, colour, scale);
+            stamps.beginPaint();
+            const auto drawn = testimages::render (direct.getWidth(), direct.getHeight(),
+                [&] (juce::Graphics& g)
+                {
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.fillAll (plotBackground);
+                    stamps.draw (g, c.text, font, colour, c.box, c.justification, c.mode, 0.85f);
+                });
+            const auto difference = testimages::difference (drawn, direct);
+            EXPECT_LE (difference.largest, 2) << difference.over16 << " pixels off by more than 16";
+            EXPECT_EQ (stamps.size(), 0u) << "nothing to keep";
+        }
 }
 
 TEST (PaintCaches, CachedPanelIsTheHouseKitsPanel)
@@ -529,6 +563,38 @@ TEST_F (DynamicsPaint, FormsNormalAndHud)
             EXPECT_GT (countColour (image, layout.advice, orange, 40), 10); // !! TIGHTEN
         }
     }
+}
+
+TEST_F (DynamicsPaint, ScaledPaintsDrawTheirTextsLikeTheFramework)
+{
+    // Stamps are images of one pixel per unit: pasted on a scaled display they would blur.
+    struct Case
+    {
+        const char* name;
+        bool hud;
+        int w, h;
+    };
+    const Case cases[] = {
+        { "roomy", false, meterviews::windowPanelWidth, meterviews::windowPanelHeight },
+        { "hud roomy", true, meterviews::hudDynamicsWidth, meterviews::hudPanelHeight },
+        { "compact", false, 500, 150 },
+    };
+    for (const auto& c : cases)
+        for (const float scale : { 1.25f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " " + juce::String (scale));
+            DynamicsMeter m;
+            m.setHudMode (c.hud);
+            for (int i = 0; i < 40; ++i)
+                m.setMeters (dbToGain (-8.0f), dbToGain (-1.0f), dbToGain (-12.0f), dbToGain (-3.0f));
+            m.setLoudness (-10.0f, -14.2f, -16.0f, 7.5f, 0.3f);
+            const auto image = meterviews::paintViewScaled (m, c.w, c.h, scale, true);
+            const auto expected = meterviews::paintViewScaled (m, c.w, c.h, scale, false);
+            const auto difference = testimages::difference (image, expected);
+            EXPECT_LE (difference.largest, 2) << difference.over16 << " pixels off by more than 16";
+            if (scale == 2.0f && !c.hud)
+                save (image, juce::String ("dynamics_x2_") + c.name);
+        }
 }
 
 TEST_F (DynamicsPaint, ScaleMarksAt89And90Pixels)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/lookandfeel/TestImages.h"
+#include "views/PaintCaches.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,6 +38,25 @@ inline juce::Image paintView (juce::Component& view, int width, int height)
     view.setBounds (0, 0, width, height);
     return testimages::render (
         width, height, [&view] (juce::Graphics& g) { view.paintEntireComponent (g, false); });
+}
+
+/** The view painted `scale` device pixels to the unit, as a scaled display or a host's content
+    scale paints it, into an image of the scaled size. With `stamps` false its texts are drawn
+    directly instead of through their cached stamps. */
+inline juce::Image paintViewScaled (juce::Component& view, int width, int height, float scale, bool stamps)
+{
+    view.setBounds (0, 0, width, height);
+    const bool wereEnabled = TextStampCache::stampsEnabled;
+    TextStampCache::stampsEnabled = stamps;
+    auto image = testimages::render (juce::roundToInt ((float) width * scale),
+        juce::roundToInt ((float) height * scale),
+        [&view, scale] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale (scale));
+            view.paintEntireComponent (g, false);
+        });
+    TextStampCache::stampsEnabled = wereEnabled;
+    return image;
 }
 
 /** image over the window's background colour, as the window shows a HUD-mode view: for the

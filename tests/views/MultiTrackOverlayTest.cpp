@@ -281,7 +281,7 @@ struct GarbageCase
 
 const GarbageCase garbageCases[] = {
     { "nan", std::numeric_limits<float>::quiet_NaN(), 0.0f },
-    { "plus-inf", std::numeric_limits<float>::infinity(), MultiTrackOverlay::maxMagnitude },
+    { "plus-inf", std::numeric_limits<float>::infinity(), 0.0f }, // no spike, no clash
     { "minus-inf", -std::numeric_limits<float>::infinity(), 0.0f },
     { "huge", 1.0e30f, MultiTrackOverlay::maxMagnitude },
     { "negative", -0.5f, 0.0f },

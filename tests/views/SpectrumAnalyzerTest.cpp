@@ -3,6 +3,7 @@
 // meaning, and clicked with real mouse and wheel events.
 #include "views/SpectrumAnalyzer.h"
 
+#include "common/SpectrumMagnitude.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "tests/lookandfeel/TestImages.h"
@@ -868,7 +869,8 @@ TEST_F (SpectrumAnalyzerGarbage, EveryPaintCompletesOnUntrustedSpectra)
             for (int i = 0; i < garbage.numBins; ++i)
             {
                 ASSERT_TRUE (std::isfinite (garbage.magnitudes[static_cast<size_t> (i)])
-                    && garbage.magnitudes[static_cast<size_t> (i)] >= 0.0f);
+                    && garbage.magnitudes[static_cast<size_t> (i)] >= 0.0f
+                    && garbage.magnitudes[static_cast<size_t> (i)] <= maxSpectrumMagnitude);
                 ASSERT_TRUE (std::isfinite (garbage.peakHold[static_cast<size_t> (i)])
                     && garbage.peakHold[static_cast<size_t> (i)] >= 0.0f);
             }

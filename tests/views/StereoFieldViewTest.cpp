@@ -288,6 +288,84 @@ TEST_F (StereoFieldPaint, WindowSizesNormalAndHud)
     }
 }
 
+TEST_F (StereoFieldPaint, ScaledPaintsDrawTheirTextsLikeTheFramework)
+{
+    // Stamps are images of one pixel per unit: pasted on a scaled display they would blur.
+    std::vector<float> left (1024), right (1024);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = 0.6f * std::sin (0.05f * (float) i), right[i] = 0.4f * std::sin (0.05f * (float) i + 0.7f);
+    const auto fedView = [&] (bool hud)
+    {
+        auto v = std::make_unique<StereoFieldView>();
+        v->setHudMode (hud);
+        v->pushPoints (left.data(), right.data(), (int) left.size());
+        v->setMetrics (0.64f, -0.31f, 0.42f, true);
+        return v;
+    };
+    for (const bool hud : { false, true })
+        for (const float scale : { 1.25f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (hud ? "hud " : "normal ") + juce::String (scale));
+            const int w = hud ? meterviews::hudStereoWidth : meterviews::windowPanelWidth;
+            const int h = hud ? meterviews::hudPanelHeight : meterviews::windowPanelHeight;
+            // Each view paints once: the goniometer's trace fades with every paint.
+            auto stamped = fedView (hud), direct = fedView (hud);
+            const auto image = meterviews::paintViewScaled (*stamped, w, h, scale, true);
+            const auto expected = meterviews::paintViewScaled (*direct, w, h, scale, false);
+            const auto difference = testimages::difference (image, expected);
+            EXPECT_LE (difference.largest, 2) << difference.over16 << " pixels off by more than 16";
+            if (scale == 2.0f)
+                save (hud ? meterviews::onWindow (image) : image, hud ? "stereo_hud_x2" : "stereo_x2");
+        }
+}
+
+TEST_F (StereoFieldPaint, OnAScaledDisplayTheGuideCircleIsAsFineAsAStrokedCircle)
+{
+    const int w = meterviews::windowPanelWidth, h = meterviews::windowPanelHeight;
+    const auto square = stereofield::goniometerSquare (stereofield::layoutFor (w, h, false).goniometer);
+    const float side = (float) square.getWidth();
+    const float cx = (float) square.getX() + 0.5f * side, cy = (float) square.getY() + 0.5f * side;
+    const float r = 0.5f * side - 4.0f;
+
+    for (const float scale : { 1.25f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        StereoFieldView v;
+        paintView (v, w, h); // first at one pixel per unit
+        const auto image = meterviews::paintViewScaled (v, w, h, scale, true);
+
+        // The circle stroked directly on the goniometer's plain background.
+        const auto background = image.getPixelAt (
+            juce::roundToInt ((cx + 0.4f * r) * scale), juce::roundToInt ((cy + 0.15f * r) * scale));
+        const auto expected = testimages::render (image.getWidth(), image.getHeight(),
+            [&] (juce::Graphics& g)
+            {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.fillAll (background);
+                juce::Path circle;
+                circle.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+                g.setColour (juce::Colour (0x4cb0a3ad));
+                g.strokePath (circle, juce::PathStrokeType (1.0f));
+            });
+
+        // Along the circle, away from the axes, the diagonals and their labels.
+        int compared = 0, differing = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const float dx = ((float) x + 0.5f) / scale - cx, dy = ((float) y + 0.5f) / scale - cy;
+                const float fromEighth
+                    = std::remainder (std::atan2 (dy, dx), juce::MathConstants<float>::pi / 4);
+                if (std::abs (std::hypot (dx, dy) - r) > 2.0f || std::abs (fromEighth) < 0.14f)
+                    continue;
+                ++compared;
+                differing += testimages::pixelNear (image, x, y, expected.getPixelAt (x, y), 2) ? 0 : 1;
+            }
+        EXPECT_GT (compared, 1000);
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST_F (StereoFieldPaint, NegativeCorrelationAndNoSignal)
 {
     view.setMetrics (0.5f, 0.0f, -0.8f, true);
