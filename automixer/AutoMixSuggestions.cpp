@@ -2,7 +2,6 @@
 #include "automixer/AutoMixSuggestions.h"
 
 #include "common/SpectrumMagnitude.h"
-#include "engine/PluginProcessor.h"
 #include "hub/RelayHubProtocol.h"
 
 #include <algorithm>
@@ -228,11 +227,10 @@ std::vector<float> maskingCuts (const std::vector<std::vector<float>>& bands)
     return cuts;
 }
 
-AutoMixPlan computeAutoMix (
-    DravenelAudioProcessor& processor, int group, int genre, const MeasuredLevels* measured)
+AutoMixPlan computeAutoMix (std::vector<RelayTrackSnapshot> tracks, int genre, const MeasuredLevels* measured)
 {
     AutoMixPlan plan;
-    plan.tracks = processor.getRelayTracks ((unsigned int) group);
+    plan.tracks = std::move (tracks);
     const std::size_t n = plan.tracks.size();
     plan.roles.resize (n);
     plan.gains.resize (n);

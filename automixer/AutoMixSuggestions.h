@@ -1,14 +1,12 @@
 #pragma once
 
 #include "automixer/TrackRoles.h"
-#include "engine/RelayTrackSnapshot.h"
+#include "common/RelayTrackSnapshot.h"
 #include "hub/RelayHub.h"
 
 #include <cstdint>
 #include <map>
 #include <vector>
-
-class DravenelAudioProcessor;
 
 /** The Auto-Mixer's suggestion engine: for the live Relay tracks of one group, a gain change per
     track towards its genre target relative to the others, a pan, and a small extra cut where the
@@ -64,12 +62,12 @@ constexpr float bandFloorDb = -90.0f; // a band at or below this is inaudible
 constexpr float maxMaskingCutDb = -4.0f;
 } // namespace automix
 
-/** Lists the live Relays of `group` (0..7) from the processor's hub and suggests a gain change,
-    a pan and any masking cut for each, for `genre` (a Genre value; others count as House).
-    Each track's level is its value in `measured` when that is given and holds its id, else the
-    Relay's own loudness. Allocates only the plan. [message thread] */
-AutoMixPlan computeAutoMix (
-    DravenelAudioProcessor& processor, int group, int genre, const MeasuredLevels* measured);
+/** Suggests a gain change, a pan and any masking cut for each of `tracks` (the live Relays of one
+    group in entry order, as the analyser lists them from the hub), for `genre` (a Genre value;
+    others count as House). Each track's level is its value in `measured` when that is given and
+    holds its id, else the Relay's own loudness. The plan keeps the tracks, their values made
+    harmless. Allocates only the plan. [message thread] */
+AutoMixPlan computeAutoMix (std::vector<RelayTrackSnapshot> tracks, int genre, const MeasuredLevels* measured);
 
 /** One suggestion per input: targets keep the genre table's differences between the tracks,
     shifted so that their mean equals the mean level of the tracks without their gains. Tracks

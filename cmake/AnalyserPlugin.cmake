@@ -1,6 +1,6 @@
-# The analyser: one plug-in target with a VST3 module and a standalone program. Its shared code
-# library (target Halvernix) holds the engine, the hub client and the editor, and is what the
-# tests link to reach the processor directly.
+# The analyser: one plug-in target with a VST3 module and a standalone program. Its code is the
+# editor library and the layers below it; the plug-in's own target (Halvernix, which
+# juce_add_plugin creates) adds only the factory function the wrappers call.
 
 juce_add_plugin(Halvernix
     PRODUCT_NAME "Halvernix"
@@ -17,12 +17,5 @@ juce_add_plugin(Halvernix
     VST3_CATEGORIES Fx Analyzer
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-include(engine/sources.cmake)
-halvernix_add_sources(Halvernix ${HALVERNIX_ENGINE_SOURCES})
-foreach(_part IN ITEMS lookandfeel views automixer editor)
-    include(${_part}/sources.cmake)
-endforeach()
-halvernix_add_sources(Halvernix ${HALVERNIX_LOOKANDFEEL_SOURCES} ${HALVERNIX_VIEWS_SOURCES} ${HALVERNIX_AUTOMIXER_SOURCES}
-                      ${HALVERNIX_EDITOR_SOURCES})
-
-halvernix_configure_plugin_code(Halvernix)
+halvernix_add_sources(Halvernix ${HALVERNIX_ANALYSER_ENTRY_SOURCES})
+target_link_libraries(Halvernix PRIVATE halvernix_editor)

@@ -1,7 +1,6 @@
 # Settings shared by the project's own targets.
 
-# Warnings for the project's own code only: JUCE's module sources, compiled into the same
-# targets, keep their own flags.
+# The flags of the project's own code only: JUCE's module sources keep their own.
 set(HALVERNIX_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wconversion -Wno-sign-conversion)
 if(HALVERNIX_WERROR)
     list(APPEND HALVERNIX_WARNING_FLAGS -Werror)
@@ -9,6 +8,13 @@ endif()
 # Not a warning, but wanted on the same sources: nothing of ours reads errno after a math call,
 # and without it a square root is one instruction that loops can vectorise.
 list(APPEND HALVERNIX_WARNING_FLAGS -fno-math-errno)
+# The sanitizers instrument the project's own code (at -O1 -g1, as they recommend: readable
+# reports and far less memory per compile). JUCE's modules compile exactly as in the normal build,
+# so the compiler cache serves them; the framework's own code is therefore not instrumented.
+if(ENABLE_SANITIZERS)
+    list(APPEND HALVERNIX_WARNING_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+         -fno-sanitize-recover=undefined -O1 -g1)
+endif()
 add_library(halvernix_warnings INTERFACE)
 target_compile_options(halvernix_warnings INTERFACE ${HALVERNIX_WARNING_FLAGS})
 
@@ -26,8 +32,7 @@ set(HALVERNIX_JUCE_DEFINITIONS
     # dsp::FFT runs on FFTW (libfftw3f, loaded at run time) where it is installed, else on its
     # built-in engine. The spectrum frame plans FFTW itself and keeps dsp::FFT's out-of-place
     # complex transform as its fallback, for when FFTW cannot be loaded.
-    JUCE_DSP_USE_SHARED_FFTW=1
-    HALVERNIX_AUTO_MIXER=$<BOOL:${HALVERNIX_AUTO_MIXER}>)
+    JUCE_DSP_USE_SHARED_FFTW=1)
 
 # Compiles the given sources of ours into a JUCE target, keeping them out of any unity group so
 # errors point at the real files.
@@ -75,35 +80,33 @@ endif()
 list(REMOVE_ITEM _client_links juce_audio_processors)
 set_property(TARGET juce_audio_plugin_client PROPERTY INTERFACE_LINK_LIBRARIES ${_client_links} halvernix_juce)
 
-# A test or tool executable that reaches a plug-in's code directly: it links the plug-in's shared
-# code library and compiles with the same JUCE configuration.
-function(halvernix_link_plugin_code target plugin)
-    target_link_libraries(${target} PRIVATE ${plugin})
-    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${plugin},COMPILE_DEFINITIONS>)
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${plugin},INCLUDE_DIRECTORIES>)
-endfunction()
+# What the project's code compiles and links against: the shared JUCE library, or, in a program
+# that also hosts VST3 modules (target property HALVERNIX_HOSTS_VST3), the copy built for hosting
+# (tests/host). The two differ only in JUCE's VST3 hosting classes, which no layer uses, so the
+# layers compiled against the first link into such a program unchanged instead of compiling again.
+add_library(halvernix_framework INTERFACE)
+target_link_libraries(halvernix_framework INTERFACE
+    "$<IF:$<BOOL:$<TARGET_PROPERTY:HALVERNIX_HOSTS_VST3>>,halvernix_juce_host,halvernix_juce>")
 
-# A library of the project's own code that both plug-ins link (dsp/, common/): compiled against
-# the shared JUCE library with the project's warnings and, like the plug-ins' own code, nothing
-# exported from a plug-in module.
-function(halvernix_configure_shared_code target)
-    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
-    target_link_libraries(${target} PRIVATE halvernix_warnings PUBLIC halvernix_juce)
+# Each folder of product code is one static library, compiled once per build and linked by the
+# plug-ins, the tests and the benchmarks. `target` compiles the sources of `folder` with the
+# project's flags, against `PUBLIC` (what its headers use) and `PRIVATE` (what only its sources
+# use): the layers and libraries it may use, and nothing else. Its headers are reached as
+# "<folder>/Name.h" through an include root of its own that holds only that folder (a link in the
+# build tree), so code that includes a layer it does not link fails to find the header.
+function(halvernix_add_layer target folder)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    set(_root "${CMAKE_BINARY_DIR}/layers/${folder}")
+    if(NOT EXISTS "${_root}/${folder}")
+        file(MAKE_DIRECTORY "${_root}")
+        file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${folder}" "${_root}/${folder}" SYMBOLIC)
+    endif()
+    target_include_directories(${target} PUBLIC "${_root}")
+    target_link_libraries(${target} PRIVATE halvernix_warnings ${ARG_PRIVATE} PUBLIC ${ARG_PUBLIC})
+    # As the plug-ins' own code: nothing is exported from a plug-in module.
     set_target_properties(${target} PROPERTIES
         VISIBILITY_INLINES_HIDDEN TRUE
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden)
-endfunction()
-
-# What both plug-ins' shared code libraries are built with: the project's sources as include
-# root, the shared JUCE library, the code both plug-ins share, the hub and the fonts.
-function(halvernix_configure_plugin_code target)
-    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
-    target_link_libraries(${target}
-        PUBLIC
-            halvernix_juce
-            halvernix_dsp
-            halvernix_common
-            halvernix_hub
-            halvernix_fonts)
 endfunction()

@@ -1,6 +1,6 @@
-# The Relay: one VST3 plug-in target. Its shared code library (target HalvernixRelay) holds the
-# processor, the hub entry protocol and the look-and-feel, and is what the tests link to reach the
-# processor directly.
+# The Relay: one VST3 plug-in target. Its code is the relay library and the layers below it; the
+# plug-in's own target (HalvernixRelay, which juce_add_plugin creates) adds only the factory
+# function the wrapper calls.
 
 juce_add_plugin(HalvernixRelay
     PRODUCT_NAME "Halvernix Relay"
@@ -17,9 +17,5 @@ juce_add_plugin(HalvernixRelay
     VST3_CATEGORIES Fx Analyzer
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-include(relay/sources.cmake)
-halvernix_add_sources(HalvernixRelay ${HALVERNIX_RELAY_SOURCES} ${HALVERNIX_RELAY_ENTRY_SOURCES})
-include(lookandfeel/sources.cmake)
-halvernix_add_sources(HalvernixRelay ${HALVERNIX_LOOKANDFEEL_SOURCES})
-
-halvernix_configure_plugin_code(HalvernixRelay)
+halvernix_add_sources(HalvernixRelay ${HALVERNIX_RELAY_ENTRY_SOURCES})
+target_link_libraries(HalvernixRelay PRIVATE halvernix_relay)

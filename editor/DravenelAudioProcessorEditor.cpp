@@ -27,6 +27,11 @@ void setAutoToggleText (juce::TextButton& button, bool on)
 }
 } // namespace
 
+juce::AudioProcessorEditor* createAnalyserEditor (DravenelAudioProcessor& processor)
+{
+    return new DravenelAudioProcessorEditor (processor);
+}
+
 DravenelAudioProcessorEditor::DravenelAudioProcessorEditor (DravenelAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner), audioProcessor (owner)
 {
@@ -57,12 +62,14 @@ DravenelAudioProcessorEditor::DravenelAudioProcessorEditor (DravenelAudioProcess
     configureLabel (smoothingLabel, "SMOOTHING", juce::Justification::centredLeft);
     addAndMakeVisible (smoothingLabel);
     configureSlider (smoothingSlider, 48);
-    smoothingSlider.setRange (0.0, 0.95, 0.05);
+    smoothingSlider.setRange (
+        analysersettings::smoothingControl.lowest, analysersettings::smoothingControl.highest, analysersettings::smoothingControl.step);
     smoothingSlider.setValue (p.smoothing.load(), juce::dontSendNotification);
     smoothingSlider.onValueChange = [this]
     {
         const auto v = (float) smoothingSlider.getValue();
-        audioProcessor.smoothing.store (v < 0.0f ? 0.0f : juce::jmin (v, 0.99f), std::memory_order_relaxed);
+        audioProcessor.smoothing.store (
+            v < 0.0f ? 0.0f : juce::jmin (v, analysersettings::smoothingControlLimit), std::memory_order_relaxed);
     };
     addAndMakeVisible (smoothingSlider);
 
@@ -121,7 +128,8 @@ DravenelAudioProcessorEditor::DravenelAudioProcessorEditor (DravenelAudioProcess
     configureLabel (clashLabel, "CLASH", juce::Justification::centredRight);
     addAndMakeVisible (clashLabel);
     configureSlider (clashSlider, 60);
-    clashSlider.setRange (-36.0, 3.0, 1.0);
+    clashSlider.setRange (
+        analysersettings::clashControl.lowest, analysersettings::clashControl.highest, analysersettings::clashControl.step);
     clashSlider.setTextValueSuffix (" dB");
     // A stored value outside the range shows at the nearer end; the field keeps what it holds.
     clashSlider.setValue (p.clashThresh.load(), juce::dontSendNotification);

@@ -257,3 +257,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravenelAudioProcessorEditor)
 };
+
+/** The analyser's window for `processor`: what `DravenelAudioProcessor::createEditor` builds in the
+    plug-in (the entry point hands it to every processor it creates). [message thread] */
+juce::AudioProcessorEditor* createAnalyserEditor (DravenelAudioProcessor& processor);

@@ -177,7 +177,7 @@ void DravenelAudioProcessorEditor::tickMeasurement()
 
     // The readings are the Relays' loudness after their present gains, so the written gain is the
     // suggestion plus the present gain. setRelayGain claims the ownership and limits to ±12 dB.
-    const auto plan = computeAutoMix (p, (int) group, measureGenre, &averages);
+    const auto plan = computeAutoMix (p.getRelayTracks (group), measureGenre, &averages);
     bool wrote = false;
     for (size_t i = 0; i < plan.tracks.size() && i < plan.gains.size(); ++i)
     {
@@ -217,7 +217,7 @@ void DravenelAudioProcessorEditor::feedMixerTable()
     const bool active = p.autoMix.load();
     const auto group = groupIndex (p.selectedRelay.load());
 
-    const auto plan = computeAutoMix (p, (int) group, genre, nullptr);
+    const auto plan = computeAutoMix (p.getRelayTracks (group), genre, nullptr);
     const auto& palette = themePaletteFor (p.theme.load());
 
     std::vector<MixerRow> rows;

@@ -15,3 +15,6 @@ list(APPEND HALVERNIX_EDITOR_SOURCES
     ${CMAKE_SOURCE_DIR}/editor/EditorScreenshots.cpp
     ${CMAKE_SOURCE_DIR}/editor/EditorAutoMixer.cpp
 )
+
+# The plug-in's factory function, compiled into the plug-in alone (cmake/AnalyserPlugin.cmake).
+set(HALVERNIX_ANALYSER_ENTRY_SOURCES ${CMAKE_SOURCE_DIR}/editor/AnalyserPluginFilter.cpp)

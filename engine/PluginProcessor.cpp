@@ -1,7 +1,5 @@
 #include "engine/PluginProcessor.h"
 
-#include "editor/DravenelAudioProcessorEditor.h"
-
 #include "platform/Platform.h"
 
 #include <cmath>
@@ -26,7 +24,8 @@ DravenelAudioProcessor::BusesProperties DravenelAudioProcessor::makeBusesPropert
     return buses;
 }
 
-DravenelAudioProcessor::DravenelAudioProcessor() : AudioProcessor (makeBusesProperties())
+DravenelAudioProcessor::DravenelAudioProcessor (EditorFactory makeEditor)
+    : AudioProcessor (makeBusesProperties()), editorFactory (makeEditor)
 {
     // Members are built at rest by their initialisers: the FFT, the normalised Hann table, the
     // results, the default settings and a closed hub link.
@@ -91,7 +90,7 @@ void DravenelAudioProcessor::releaseResources() { }
 
 juce::AudioProcessorEditor* DravenelAudioProcessor::createEditor()
 {
-    return new DravenelAudioProcessorEditor (*this);
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
 }
 
 bool DravenelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -230,10 +229,4 @@ bool DravenelAudioProcessor::isSignalLive() const noexcept
     const auto age
         = (std::int64_t) (platform::tickCountMs() - lastSignalTickMs.load (std::memory_order_relaxed));
     return age < (std::int64_t) signalHoldMs;
-}
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new DravenelAudioProcessor();
 }

@@ -5,8 +5,9 @@
 #include "dsp/SpectrumFrame.h"
 #include "dsp/SpectrumRing.h"
 #include "dsp/TruePeakOversampler.h"
-#include "engine/BuildSwitches.h"
-#include "engine/RelayTrackSnapshot.h"
+#include "engine/AnalyserSettings.h"
+#include "common/BuildSwitches.h"
+#include "common/RelayTrackSnapshot.h"
 #include "hub/RelayHub.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -45,7 +46,13 @@ public:
     /** `silentSamples` value that stands for "silent since long ago". */
     static constexpr std::int64_t longSilence = std::int64_t (1) << 40;
 
-    DravenelAudioProcessor();
+    /** Builds the window of a processor. The window is a layer above the engine, so whoever
+        creates the processor for a host (the plug-in's entry point) hands in how to build it. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (DravenelAudioProcessor&);
+
+    /** `makeEditor` builds the window `createEditor` returns; without one there is none (a
+        processor built for its measurements alone). */
+    explicit DravenelAudioProcessor (EditorFactory makeEditor = nullptr);
     ~DravenelAudioProcessor() override;
 
     static BusesProperties makeBusesProperties();
@@ -236,29 +243,32 @@ public:
 
     // 11. Settings. The editor writes them on the message thread while the host may save or
     // restore state on its own thread, so each is an atomic word (relaxed).
+    // Keys, defaults and ranges: AnalyserSettings.h.
     std::atomic<bool> frozen { false };
-    std::atomic<float> smoothing { 0.7f };
-    std::atomic<float> spectrumTilt { 4.5f };
-    std::atomic<float> spectrumCalib { 0.0f };
-    std::atomic<float> clashThresh { -12.0f };
-    std::atomic<bool> singleHud { false };
-    std::atomic<int> theme { 0 };
-    std::atomic<int> labelStyle { 0 };
-    std::atomic<bool> cbAssist { true };
-    std::atomic<bool> mainCurve { false };
+    std::atomic<float> smoothing { (float) analysersettings::smoothing.defaultValue };
+    std::atomic<float> spectrumTilt { analysersettings::spectrumTilt.defaultValue };
+    std::atomic<float> spectrumCalib { analysersettings::spectrumCalib.defaultValue };
+    std::atomic<float> clashThresh { analysersettings::clashThresh.defaultValue };
+    std::atomic<bool> singleHud { analysersettings::singleHud.defaultValue };
+    std::atomic<int> theme { analysersettings::theme.defaultValue };
+    std::atomic<int> labelStyle { analysersettings::labelStyle.defaultValue };
+    std::atomic<bool> cbAssist { analysersettings::cbAssist.defaultValue };
+    std::atomic<bool> mainCurve { analysersettings::mainCurve.defaultValue };
     std::atomic<double> sampleRate { 44100.0 };
 
     // 12. Hub.
     RelayHubLink hubLink;
     std::array<juce::String, relayhub::numGroups> relayNames; // guarded by stateLock
-    std::atomic<int> selectedRelay { 0 };
-    std::atomic<int> selectedGenre { 0 };
-    std::atomic<bool> autoMix { false };
-    std::atomic<bool> autoMixAck { false };
+    std::atomic<int> selectedRelay { analysersettings::selectedRelay.defaultValue };
+    std::atomic<int> selectedGenre { analysersettings::selectedGenre.defaultValue };
+    std::atomic<bool> autoMix { analysersettings::autoMix.defaultValue };
+    std::atomic<bool> autoMixAck { analysersettings::autoMixAck.defaultValue };
     std::uint32_t instanceId = 0;
     std::atomic<bool> hubOwner { false };
 
 private:
+    EditorFactory editorFactory = nullptr;
+
     // The editor draws the Relays' spectra on the analyser's own bins.
     static_assert (spectrumBins == relayhub::spectrumBins);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace
 {
@@ -12,7 +13,7 @@ const juce::Identifier stateType { "DravenelState" };
 
 juce::Identifier relayKey (int index)
 {
-    return juce::Identifier ("relay" + juce::String (index));
+    return juce::Identifier (analysersettings::relayNameKeyPrefix + juce::String (index));
 }
 
 /** The framework's int conversion, clamped; a double outside the int range (whose cast would be
@@ -48,6 +49,67 @@ template <typename T> void store (std::atomic<T>& field, T value)
 {
     field.store (value, std::memory_order_relaxed);
 }
+
+/** Calls `visit (setting, field)` for each setting of the table after the names, in the order the
+    saved state holds them: the one list that both saving and loading follow. */
+template <typename Visit> void forEachSetting (DravenelAudioProcessor& p, Visit&& visit)
+{
+    namespace s = analysersettings;
+    visit (s::selectedRelay, p.selectedRelay);
+    visit (s::selectedGenre, p.selectedGenre);
+    visit (s::autoMix, p.autoMix);
+    visit (s::spectrumTilt, p.spectrumTilt);
+    visit (s::spectrumCalib, p.spectrumCalib);
+    visit (s::clashThresh, p.clashThresh);
+    visit (s::singleHud, p.singleHud);
+    visit (s::theme, p.theme);
+    visit (s::labelStyle, p.labelStyle);
+    visit (s::cbAssist, p.cbAssist);
+    visit (s::smoothing, p.smoothing);
+    visit (s::autoMixAck, p.autoMixAck);
+    visit (s::mainCurve, p.mainCurve);
+}
+
+template <typename T> juce::var toVar (T value)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return (double) value; // the float widened
+    else
+        return value;
+}
+
+/** Applies the table's load rule of `setting` to the stored `value` (null when the key is missing). */
+template <typename S, typename T> void load (const S& setting, std::atomic<T>& field, const juce::var* value)
+{
+    using analysersettings::Load;
+
+    if (value == nullptr)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            if (setting.load == Load::offWhenAbsent)
+                store (field, false);
+        return;
+    }
+
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        // The Auto-Mixer may only come back on in a build that has it.
+        const bool allowed = setting.load != Load::offUnlessAutoMixerBuilt || autoMixerEnabled;
+        store (field, allowed && (bool) *value);
+    }
+    else if constexpr (std::is_same_v<T, int>)
+    {
+        if (const auto i = toClampedInt (*value, setting.lowest, setting.highest))
+            store (field, *i);
+    }
+    else
+    {
+        if (const auto f = toFiniteFloat (*value))
+            store (field,
+                setting.load == Load::clamped ? juce::jlimit ((float) setting.lowest, (float) setting.highest, *f)
+                                              : *f);
+    }
+}
 } // namespace
 
 void DravenelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -57,22 +119,11 @@ void DravenelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         const juce::ScopedLock lock (stateLock);
 
-        tree.setProperty ("mainName", mainName, nullptr);
+        tree.setProperty (analysersettings::mainNameKey, mainName, nullptr);
         for (int i = 0; i < relayhub::numGroups; ++i)
             tree.setProperty (relayKey (i), relayNames[(size_t) i], nullptr);
-        tree.setProperty ("selectedRelay", relaxed (selectedRelay), nullptr);
-        tree.setProperty ("selectedGenre", relaxed (selectedGenre), nullptr);
-        tree.setProperty ("autoMix", relaxed (autoMix), nullptr);
-        tree.setProperty ("spectrumTilt", (double) relaxed (spectrumTilt), nullptr);
-        tree.setProperty ("spectrumCalib", (double) relaxed (spectrumCalib), nullptr);
-        tree.setProperty ("clashThresh", (double) relaxed (clashThresh), nullptr);
-        tree.setProperty ("singleHud", relaxed (singleHud), nullptr);
-        tree.setProperty ("theme", relaxed (theme), nullptr);
-        tree.setProperty ("labelStyle", relaxed (labelStyle), nullptr);
-        tree.setProperty ("cbAssist", relaxed (cbAssist), nullptr);
-        tree.setProperty ("smoothing", (double) relaxed (smoothing), nullptr);
-        tree.setProperty ("autoMixAck", relaxed (autoMixAck), nullptr);
-        tree.setProperty ("mainCurve", relaxed (mainCurve), nullptr);
+        forEachSetting (*this, [&tree] (const auto& setting, const auto& field)
+            { tree.setProperty (setting.key, toVar (relaxed (field)), nullptr); });
     }
 
     // Written from position 0; the stream cuts the block to the written size when it closes.
@@ -92,55 +143,11 @@ void DravenelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The type name is not checked: a tree of any name holding these keys is applied.
     const juce::ScopedLock lock (stateLock);
 
-    const auto with = [&tree] (const juce::Identifier& key, auto&& apply)
-    {
-        if (const auto* value = tree.getPropertyPointer (key))
-            apply (*value);
-    };
-    const auto clampedInt = [&with] (const char* key, std::atomic<int>& field, int lowest, int highest)
-    {
-        with (key,
-            [&] (const juce::var& v)
-            {
-                if (const auto i = toClampedInt (v, lowest, highest))
-                    store (field, *i);
-            });
-    };
-    const auto finiteFloat = [&with] (const char* key, std::atomic<float>& field)
-    {
-        with (key,
-            [&] (const juce::var& v)
-            {
-                if (const auto f = toFiniteFloat (v))
-                    store (field, *f);
-            });
-    };
-    const auto flag = [&with] (const char* key, std::atomic<bool>& field)
-    { with (key, [&] (const juce::var& v) { store (field, (bool) v); }); };
-
-    with ("mainName", [this] (const juce::var& v) { mainName = v.toString(); });
+    if (const auto* value = tree.getPropertyPointer (analysersettings::mainNameKey))
+        mainName = value->toString();
     for (int i = 0; i < relayhub::numGroups; ++i)
-        with (relayKey (i), [this, i] (const juce::var& v) { relayNames[(size_t) i] = v.toString(); });
-    clampedInt ("selectedRelay", selectedRelay, 0, relayhub::numGroups - 1);
-    clampedInt ("selectedGenre", selectedGenre, 0, 2);
-    // The Auto-Mixer may only come back on in a build that has it.
-    with ("autoMix", [this] (const juce::var& v) { store (autoMix, autoMixerEnabled && (bool) v); });
-    finiteFloat ("spectrumTilt", spectrumTilt);
-    finiteFloat ("spectrumCalib", spectrumCalib);
-    finiteFloat ("clashThresh", clashThresh);
-    flag ("singleHud", singleHud);
-    clampedInt ("theme", theme, 0, 7);
-    clampedInt ("labelStyle", labelStyle, 0, 1);
-    // The one key whose absence changes its field: states saved before the assist existed load
-    // with it off.
-    const auto* assist = tree.getPropertyPointer ("cbAssist");
-    store (cbAssist, assist != nullptr && (bool) *assist);
-    with ("smoothing",
-        [this] (const juce::var& v)
-        {
-            if (const auto f = toFiniteFloat (v))
-                store (smoothing, juce::jlimit (0.0f, 0.95f, *f));
-        });
-    flag ("autoMixAck", autoMixAck);
-    flag ("mainCurve", mainCurve);
+        if (const auto* value = tree.getPropertyPointer (relayKey (i)))
+            relayNames[(size_t) i] = value->toString();
+    forEachSetting (*this, [&tree] (const auto& setting, auto& field)
+        { load (setting, field, tree.getPropertyPointer (setting.key)); });
 }

@@ -2,7 +2,7 @@
 // back, reading the Auto-Mixer gain meant for it, and judging its link for the window.
 #include "relay/RelayProcessor.h"
 
-#include "engine/BuildSwitches.h"
+#include "common/BuildSwitches.h"
 #include "platform/Platform.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include "automixer/AutoMixSuggestions.h"
 #include "engine/PluginProcessor.h"
 
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/Platform.h"
 
@@ -53,7 +53,7 @@ void computeAutoMixFullGroup (benchmark::State& state)
     DravenelAudioProcessor analyser;
     MeasuredLevels measured;
     fillGroup (analyser, measured);
-    if (computeAutoMix (analyser, group, (int) Genre::house, &measured).tracks.size() != 8)
+    if (computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured).tracks.size() != 8)
     {
         state.SkipWithError ("the group is not full");
         return;
@@ -64,7 +64,7 @@ void computeAutoMixFullGroup (benchmark::State& state)
     std::size_t planAllocations = 0, snapshotAllocations = 0;
     {
         const ScopedAllocationCounter counter;
-        benchmark::DoNotOptimize (computeAutoMix (analyser, group, (int) Genre::house, &measured));
+        benchmark::DoNotOptimize (computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured));
         planAllocations = counter.allocations();
     }
     {
@@ -75,7 +75,7 @@ void computeAutoMixFullGroup (benchmark::State& state)
 
     for (auto _ : state)
     {
-        auto plan = computeAutoMix (analyser, group, (int) Genre::house, &measured);
+        auto plan = computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured);
         benchmark::DoNotOptimize (plan.gains.data());
     }
 

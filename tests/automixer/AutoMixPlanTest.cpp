@@ -2,7 +2,7 @@
 #include "automixer/AutoMixSuggestions.h"
 #include "engine/PluginProcessor.h"
 
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ struct AutoMixPlanOnHub : testing::Test
 
     AutoMixPlan plan (int genre = 0, const MeasuredLevels* measured = nullptr)
     {
-        return computeAutoMix (analyser, group, genre, measured);
+        return computeAutoMix (analyser.getRelayTracks ((unsigned int) group), genre, measured);
     }
 };
 

@@ -74,7 +74,7 @@ TEST_F (AutoMixOnRelays, GroupOfPublishingRelays)
     // Kick -3, Sub/808 -7, Bass -4, Lead -8, Hats/Perc -13; offset = (-86 + 35) / 5 = -10.2.
     const MeasuredLevels measured { { ids[0], -10.0f }, { ids[1], -20.0f }, { ids[2], -16.0f },
         { ids[3], -15.0f }, { ids[4], -25.0f } };
-    auto plan = computeAutoMix (analyser, group, (int) Genre::house, &measured);
+    auto plan = computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured);
     ASSERT_EQ (plan.tracks.size(), 5u);
     EXPECT_EQ (plan.roles,
         (std::vector<int> {
@@ -93,7 +93,7 @@ TEST_F (AutoMixOnRelays, GroupOfPublishingRelays)
 
     // On the Relays' own loudness: the targets keep the table's differences around the tracks'
     // mean level, and only the sub takes a cut.
-    plan = computeAutoMix (analyser, group, (int) Genre::pop, nullptr);
+    plan = computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::pop, nullptr);
     ASSERT_EQ (plan.tracks.size(), 5u);
     const float popTargets[] = { -3, -7, -6, -7, -13 };
     double levelSum = 0.0, targetSum = 0.0;
@@ -118,7 +118,7 @@ TEST_F (AutoMixOnRelays, GroupOfPublishingRelays)
     EXPECT_EQ (relays[1]->waitForLine ("ended", 10s), "ended");
     start ("Lead Vox", 440.0, 0.1f, 1);
     ASSERT_TRUE (waitUntilAllPlay (5));
-    plan = computeAutoMix (analyser, group, (int) Genre::house, nullptr);
+    plan = computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, nullptr);
     EXPECT_EQ ((std::uint32_t) plan.tracks[1].instanceId, ids.back());
     EXPECT_EQ (plan.roles,
         (std::vector<int> {

@@ -4,7 +4,7 @@
 // another thread keeps the audio running. As a program: the built standalone started on the
 // display, its window found and captured, then closed as a window manager closes it.
 #include "PeerProcess.h"
-#include "PluginHost.h"
+#include "tests/support/PluginHost.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

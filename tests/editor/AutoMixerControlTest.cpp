@@ -211,7 +211,7 @@ TEST_F (AutoMixerOn, ApplyMeasuresFiveSecondsWritesTheSuggestionsAndTheRelaysFol
 
     // What the suggestion engine makes of the steady levels: a 5-second mean of a steady level is
     // that level.
-    const auto before = computeAutoMix (*analyser, 0, 2, nullptr);
+    const auto before = computeAutoMix (analyser->getRelayTracks (0), 2, nullptr);
     std::map<std::int32_t, float> expected;
     for (size_t i = 0; i < before.tracks.size(); ++i)
         expected[before.tracks[i].instanceId] = before.gains[i].suggestDb + before.tracks[i].gainDb;
@@ -391,7 +391,7 @@ TEST_F (AutoMixerOn, EachTickFeedsTheTableFromTheHubAndTheToggleFromTheProcessor
     editor->timerCallback();
     auto& view = editor->mixerView;
     ASSERT_EQ (view.rows.size(), 2u) << "the viewed group only";
-    const auto plan = computeAutoMix (*analyser, 0, 1, nullptr);
+    const auto plan = computeAutoMix (analyser->getRelayTracks (0), 1, nullptr);
     ASSERT_EQ (plan.tracks.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
     {

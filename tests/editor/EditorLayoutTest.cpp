@@ -213,4 +213,17 @@ TEST (EditorLayout, TheHeaderGivesWayTabsFirstThenSunSnapAndFreezeAsTheWindowNar
     EXPECT_TRUE (editor.showSubtitle) << "the default size has room for the subtitle";
     EXPECT_FLOAT_EQ (editor.sunCentre.x, 1040 - 212.4f);
 }
+
+// A host asks hasEditor before createEditor: both must agree, and the window must be this
+// processor's and have a size a host can open.
+TEST (AnalyserEditor, IsThisProcessorsEditorWithASize)
+{
+    DravenelAudioProcessor processor (createAnalyserEditor);
+    ASSERT_TRUE (processor.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (&editor->processor, &processor);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+}
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "editor/DravenelAudioProcessorEditor.h"
 
-#include "TestImages.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

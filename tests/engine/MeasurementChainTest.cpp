@@ -1,6 +1,6 @@
 // The five measurement steps together: bad samples change no result, a wide input is measured
 // on its first two channels, and processBlock never allocates.
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "MeasureSupport.h"
 
 namespace

@@ -339,17 +339,4 @@ TEST_F (PreparedProcessor, MonoInputIsMeasured)
     EXPECT_TRUE (processor.signalActive.load());
     EXPECT_EQ (processor.silentSamples, 0);
 }
-
-// A host asks hasEditor before createEditor: both must agree, and the window must be this
-// processor's and have a size a host can open.
-TEST (AnalyserEditor, IsThisProcessorsEditorWithASize)
-{
-    DravenelAudioProcessor processor;
-    ASSERT_TRUE (processor.hasEditor());
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (&editor->processor, &processor);
-    EXPECT_GT (editor->getWidth(), 0);
-    EXPECT_GT (editor->getHeight(), 0);
-}
 } // namespace

@@ -1,6 +1,6 @@
 // The analyser's saved state through the built VST3 module: a host saves one instance and
 // restores the bytes into a fresh one, and both hand back the same settings.
-#include "PluginHost.h"
+#include "tests/support/PluginHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Relay's VST3 module as a host sees it: identity, accepted layouts, pass-through.
-#include "PluginHost.h"
+#include "tests/support/PluginHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "RelaySystem.h"
 
-#include "PluginHost.h"
+#include "tests/support/PluginHost.h"
 
 #include <chrono>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "RelaySystem.h"
 
 #include "PeerProcess.h"
-#include "PluginHost.h"
+#include "tests/support/PluginHost.h"
 #include "engine/PluginProcessor.h"
 #include "hub/RelayHubProtocol.h"
 #include "platform/Platform.h"

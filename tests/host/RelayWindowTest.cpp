@@ -1,6 +1,6 @@
 // The Relay's window opened the way a host opens it: the editor comes from the VST3 module's own
 // view, embedded in a real X window, and what the X server shows of that window is read back.
-#include "PluginHost.h"
+#include "tests/support/PluginHost.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

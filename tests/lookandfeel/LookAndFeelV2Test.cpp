@@ -1,5 +1,5 @@
 #include "lookandfeel/LookAndFeelV2.h"
-#include "TestImages.h"
+#include "tests/support/TestImages.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "lookandfeel/PanelPainters.h"

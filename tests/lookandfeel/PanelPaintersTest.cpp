@@ -1,5 +1,5 @@
 #include "lookandfeel/PanelPainters.h"
-#include "TestImages.h"
+#include "tests/support/TestImages.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 

@@ -6,7 +6,7 @@
 #include "relay/RelayProcessor.h"
 
 #include "PeerProcess.h"
-#include "TestImages.h"
+#include "tests/support/TestImages.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "platform/Platform.h"

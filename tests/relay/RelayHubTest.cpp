@@ -3,8 +3,8 @@
 // values that are not numbers, the ramp), the smoothing hand-over and its link status.
 #include "relay/RelayProcessor.h"
 
-#include "AllocationCounter.h"
-#include "engine/BuildSwitches.h"
+#include "common/BuildSwitches.h"
+#include "tests/support/AllocationCounter.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/lookandfeel/TestImages.h"
+#include "tests/support/TestImages.h"
 #include "views/PaintCaches.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

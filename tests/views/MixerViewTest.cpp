@@ -2,7 +2,7 @@
 
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
-#include "tests/lookandfeel/TestImages.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 

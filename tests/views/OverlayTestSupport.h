@@ -6,7 +6,7 @@
 #include "views/MultiTrackOverlay.h"
 #include "views/SpectrumDisplayMaths.h"
 
-#include "tests/lookandfeel/TestImages.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "common/SpectrumMagnitude.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
-#include "tests/lookandfeel/TestImages.h"
+#include "tests/support/TestImages.h"
 #include "views/SpectrumDisplayMaths.h"
 
 #include <gtest/gtest.h>

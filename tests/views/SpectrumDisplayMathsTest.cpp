@@ -3,7 +3,7 @@
 // labels painted into images.
 #include "views/SpectrumDisplayMaths.h"
 
-#include "tests/lookandfeel/TestImages.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 

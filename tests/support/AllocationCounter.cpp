@@ -4,7 +4,7 @@
 // Outside the sanitizer build the C allocation functions are replaced too, so that C libraries
 // (FFTW's transforms allocate, for one) and the framework's heap blocks, which call malloc directly, are
 // counted as well. The sanitizers bring allocators of their own; there only operator new is counted.
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <algorithm>
 #include <cerrno>
