@@ -67,7 +67,8 @@ constexpr float maxMaskingCutDb = -4.0f;
     others count as House). Each track's level is its value in `measured` when that is given and
     holds its id, else the Relay's own loudness. The plan keeps the tracks, their values made
     harmless. Allocates only the plan. [message thread] */
-AutoMixPlan computeAutoMix (std::vector<RelayTrackSnapshot> tracks, int genre, const MeasuredLevels* measured);
+AutoMixPlan computeAutoMix (
+    std::vector<RelayTrackSnapshot> tracks, int genre, const MeasuredLevels* measured);
 
 /** One suggestion per input: targets keep the genre table's differences between the tracks,
     shifted so that their mean equals the mean level of the tracks without their gains. Tracks

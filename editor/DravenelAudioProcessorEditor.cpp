@@ -62,14 +62,15 @@ DravenelAudioProcessorEditor::DravenelAudioProcessorEditor (DravenelAudioProcess
     configureLabel (smoothingLabel, "SMOOTHING", juce::Justification::centredLeft);
     addAndMakeVisible (smoothingLabel);
     configureSlider (smoothingSlider, 48);
-    smoothingSlider.setRange (
-        analysersettings::smoothingControl.lowest, analysersettings::smoothingControl.highest, analysersettings::smoothingControl.step);
+    smoothingSlider.setRange (analysersettings::smoothingControl.lowest,
+        analysersettings::smoothingControl.highest, analysersettings::smoothingControl.step);
     smoothingSlider.setValue (p.smoothing.load(), juce::dontSendNotification);
     smoothingSlider.onValueChange = [this]
     {
         const auto v = (float) smoothingSlider.getValue();
         audioProcessor.smoothing.store (
-            v < 0.0f ? 0.0f : juce::jmin (v, analysersettings::smoothingControlLimit), std::memory_order_relaxed);
+            v < 0.0f ? 0.0f : juce::jmin (v, analysersettings::smoothingControlLimit),
+            std::memory_order_relaxed);
     };
     addAndMakeVisible (smoothingSlider);
 
@@ -128,8 +129,8 @@ DravenelAudioProcessorEditor::DravenelAudioProcessorEditor (DravenelAudioProcess
     configureLabel (clashLabel, "CLASH", juce::Justification::centredRight);
     addAndMakeVisible (clashLabel);
     configureSlider (clashSlider, 60);
-    clashSlider.setRange (
-        analysersettings::clashControl.lowest, analysersettings::clashControl.highest, analysersettings::clashControl.step);
+    clashSlider.setRange (analysersettings::clashControl.lowest, analysersettings::clashControl.highest,
+        analysersettings::clashControl.step);
     clashSlider.setTextValueSuffix (" dB");
     // A stored value outside the range shows at the nearer end; the field keeps what it holds.
     clashSlider.setValue (p.clashThresh.load(), juce::dontSendNotification);

@@ -38,25 +38,33 @@ inline constexpr const char* mainNameKey = "mainName";
 inline constexpr const char* relayNameKeyPrefix = "relay";
 
 // In the order the saved state holds them.
-inline constexpr Setting<int> selectedRelay {
-    .key = "selectedRelay", .defaultValue = 0, .lowest = 0, .highest = relayhub::numGroups - 1, .load = Load::clamped
-};
+inline constexpr Setting<int> selectedRelay { .key = "selectedRelay",
+    .defaultValue = 0,
+    .lowest = 0,
+    .highest = relayhub::numGroups - 1,
+    .load = Load::clamped };
 inline constexpr Setting<int> selectedGenre {
     .key = "selectedGenre", .defaultValue = 0, .lowest = 0, .highest = 2, .load = Load::clamped
 };
-inline constexpr Setting<bool> autoMix { .key = "autoMix", .defaultValue = false, .load = Load::offUnlessAutoMixerBuilt };
+inline constexpr Setting<bool> autoMix {
+    .key = "autoMix", .defaultValue = false, .load = Load::offUnlessAutoMixerBuilt
+};
 inline constexpr Setting<float> spectrumTilt { .key = "spectrumTilt", .defaultValue = 4.5f };
 inline constexpr Setting<float> spectrumCalib { .key = "spectrumCalib", .defaultValue = 0.0f };
 // Not clamped by a load: the clash slider shows a value outside its range at the nearer end.
 inline constexpr Setting<float> clashThresh { .key = "clashThresh", .defaultValue = -12.0f };
 inline constexpr Setting<bool> singleHud { .key = "singleHud", .defaultValue = false };
 // 0..7 although there are four palettes: the editor shows the first one for 4 and above.
-inline constexpr Setting<int> theme { .key = "theme", .defaultValue = 0, .lowest = 0, .highest = 7, .load = Load::clamped };
+inline constexpr Setting<int> theme {
+    .key = "theme", .defaultValue = 0, .lowest = 0, .highest = 7, .load = Load::clamped
+};
 inline constexpr Setting<int> labelStyle {
     .key = "labelStyle", .defaultValue = 0, .lowest = 0, .highest = 1, .load = Load::clamped
 };
 // On by default, yet states saved before the assist existed load with it off.
-inline constexpr Setting<bool> cbAssist { .key = "cbAssist", .defaultValue = true, .load = Load::offWhenAbsent };
+inline constexpr Setting<bool> cbAssist {
+    .key = "cbAssist", .defaultValue = true, .load = Load::offWhenAbsent
+};
 // Stored in a float field; kept in double so the control's range is exactly 0 .. 0.95.
 inline constexpr Setting<double> smoothing {
     .key = "smoothing", .defaultValue = 0.7, .lowest = 0.0, .highest = 0.95, .load = Load::clamped

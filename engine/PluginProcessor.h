@@ -1,13 +1,13 @@
 #pragma once
 
+#include "common/BuildSwitches.h"
+#include "common/RelayTrackSnapshot.h"
 #include "dsp/LoudnessBlockRing.h"
 #include "dsp/LoudnessBlocks.h"
 #include "dsp/SpectrumFrame.h"
 #include "dsp/SpectrumRing.h"
 #include "dsp/TruePeakOversampler.h"
 #include "engine/AnalyserSettings.h"
-#include "common/BuildSwitches.h"
-#include "common/RelayTrackSnapshot.h"
 #include "hub/RelayHub.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

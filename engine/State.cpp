@@ -106,8 +106,9 @@ template <typename S, typename T> void load (const S& setting, std::atomic<T>& f
     {
         if (const auto f = toFiniteFloat (*value))
             store (field,
-                setting.load == Load::clamped ? juce::jlimit ((float) setting.lowest, (float) setting.highest, *f)
-                                              : *f);
+                setting.load == Load::clamped
+                    ? juce::jlimit ((float) setting.lowest, (float) setting.highest, *f)
+                    : *f);
     }
 }
 } // namespace
@@ -122,7 +123,8 @@ void DravenelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         tree.setProperty (analysersettings::mainNameKey, mainName, nullptr);
         for (int i = 0; i < relayhub::numGroups; ++i)
             tree.setProperty (relayKey (i), relayNames[(size_t) i], nullptr);
-        forEachSetting (*this, [&tree] (const auto& setting, const auto& field)
+        forEachSetting (*this,
+            [&tree] (const auto& setting, const auto& field)
             { tree.setProperty (setting.key, toVar (relaxed (field)), nullptr); });
     }
 
@@ -148,6 +150,7 @@ void DravenelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     for (int i = 0; i < relayhub::numGroups; ++i)
         if (const auto* value = tree.getPropertyPointer (relayKey (i)))
             relayNames[(size_t) i] = value->toString();
-    forEachSetting (*this, [&tree] (const auto& setting, auto& field)
+    forEachSetting (*this,
+        [&tree] (const auto& setting, auto& field)
         { load (setting, field, tree.getPropertyPointer (setting.key)); });
 }

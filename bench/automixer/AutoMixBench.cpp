@@ -4,9 +4,9 @@
 #include "automixer/AutoMixSuggestions.h"
 #include "engine/PluginProcessor.h"
 
-#include "tests/support/AllocationCounter.h"
 #include "bench/support/BenchSupport.h"
 #include "platform/Platform.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +53,9 @@ void computeAutoMixFullGroup (benchmark::State& state)
     DravenelAudioProcessor analyser;
     MeasuredLevels measured;
     fillGroup (analyser, measured);
-    if (computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured).tracks.size() != 8)
+    if (computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured)
+            .tracks.size()
+        != 8)
     {
         state.SkipWithError ("the group is not full");
         return;
@@ -64,7 +66,8 @@ void computeAutoMixFullGroup (benchmark::State& state)
     std::size_t planAllocations = 0, snapshotAllocations = 0;
     {
         const ScopedAllocationCounter counter;
-        benchmark::DoNotOptimize (computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured));
+        benchmark::DoNotOptimize (
+            computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured));
         planAllocations = counter.allocations();
     }
     {
@@ -75,7 +78,8 @@ void computeAutoMixFullGroup (benchmark::State& state)
 
     for (auto _ : state)
     {
-        auto plan = computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured);
+        auto plan
+            = computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured);
         benchmark::DoNotOptimize (plan.gains.data());
     }
 

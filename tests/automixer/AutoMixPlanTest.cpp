@@ -2,8 +2,8 @@
 #include "automixer/AutoMixSuggestions.h"
 #include "engine/PluginProcessor.h"
 
-#include "tests/support/AllocationCounter.h"
 #include "platform/Platform.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -74,7 +74,8 @@ TEST_F (AutoMixOnRelays, GroupOfPublishingRelays)
     // Kick -3, Sub/808 -7, Bass -4, Lead -8, Hats/Perc -13; offset = (-86 + 35) / 5 = -10.2.
     const MeasuredLevels measured { { ids[0], -10.0f }, { ids[1], -20.0f }, { ids[2], -16.0f },
         { ids[3], -15.0f }, { ids[4], -25.0f } };
-    auto plan = computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured);
+    auto plan
+        = computeAutoMix (analyser.getRelayTracks ((unsigned int) group), (int) Genre::house, &measured);
     ASSERT_EQ (plan.tracks.size(), 5u);
     EXPECT_EQ (plan.roles,
         (std::vector<int> {

@@ -1,7 +1,7 @@
 // The five measurement steps together: bad samples change no result, a wide input is measured
 // on its first two channels, and processBlock never allocates.
-#include "tests/support/AllocationCounter.h"
 #include "MeasureSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // The saved state "DravenelState": the exact bytes written, the load rules, and corrupt or
 // truncated bytes, which must never crash or run away.
-#include "tests/support/AllocationCounter.h"
 #include "common/BoundedTreeReader.h"
 #include "engine/PluginProcessor.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "RelaySystem.h"
 
 #include "PeerProcess.h"
-#include "tests/support/PluginHost.h"
 #include "engine/PluginProcessor.h"
 #include "hub/RelayHubProtocol.h"
 #include "platform/Platform.h"
+#include "tests/support/PluginHost.h"
 
 #include <gtest/gtest.h>
 

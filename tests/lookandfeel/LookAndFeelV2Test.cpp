@@ -1,8 +1,8 @@
 #include "lookandfeel/LookAndFeelV2.h"
-#include "tests/support/TestImages.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "lookandfeel/PanelPainters.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "lookandfeel/PanelPainters.h"
-#include "tests/support/TestImages.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
+#include "tests/support/TestImages.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "relay/RelayProcessor.h"
 
 #include "PeerProcess.h"
-#include "tests/support/TestImages.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "platform/Platform.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
