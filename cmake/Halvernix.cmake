@@ -66,9 +66,31 @@ function(halvernix_add_juce_library target)
         CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
+# The sources of the given JUCE modules, as their targets list them.
+function(halvernix_juce_module_sources out)
+    set(_sources)
+    foreach(_module IN LISTS ARGN)
+        get_target_property(_module_sources ${_module} INTERFACE_SOURCES)
+        if(_module_sources)
+            list(APPEND _sources ${_module_sources})
+        endif()
+    endforeach()
+    set(${out} ${_sources} PARENT_SCOPE)
+endfunction()
+
 # The modules both plug-ins use; nothing in them reads a plug-in's name, codes or formats on this
-# platform (those reach only the plug-in client, which each plug-in compiles for itself).
-halvernix_add_juce_library(halvernix_juce MODULES juce::juce_audio_utils juce::juce_dsp)
+# platform (those reach only the plug-in client, which each plug-in compiles for itself). The
+# programs that host VST3 modules need the audio processors module compiled with the hosting
+# classes, and the plug-ins without them; the audio utilities include its headers. So those two
+# modules compile once per copy (halvernix_juce and halvernix_juce_host, cmake/juce-processors),
+# and every other module once for both (halvernix_juce_base, cmake/juce-base). Each of the three
+# compiles its modules with the same flags and definitions as the others, in a folder of its own
+# that leaves the other modules' sources out.
+set(HALVERNIX_JUCE_PROCESSOR_MODULES juce_audio_processors juce_audio_utils)
+set(HALVERNIX_JUCE_BASE_MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+    juce_gui_extra juce_audio_basics juce_audio_devices juce_audio_formats juce_dsp)
+add_subdirectory(cmake/juce-base)
+add_subdirectory(cmake/juce-processors)
 
 # The plug-in client module declares the audio processors module as its dependency, which would
 # compile that module and everything below it into each plug-in once more; it takes them from the
