@@ -3,11 +3,7 @@
 // values that are not numbers, the ramp), the smoothing hand-over and its link status.
 #include "relay/RelayProcessor.h"
 
-<<<<<<< HEAD
 #include "common/BuildSwitches.h"
-#include "tests/support/AllocationCounter.h"
-=======
->>>>>>> eb21bdd (Format the layer split's sources as clang-format lays them out)
 #include "platform/Platform.h"
 #include "tests/support/AllocationCounter.h"
 
