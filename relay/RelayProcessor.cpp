@@ -207,5 +207,5 @@ void DravenelRelayProcessor::setStateInformation (const void* data, int sizeInBy
     if (state.hasProperty ("slot"))
         setSlot ((int) state.getProperty ("slot"));
     if (state.hasProperty ("trackName"))
-        setTrackName (state.getProperty ("trackName").toString());
+        setTrackName (state.getProperty ("trackName").toString().substring (0, maxTrackNameLength));
 }

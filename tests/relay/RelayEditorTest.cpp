@@ -531,6 +531,25 @@ TEST_F (RelayEditorTest, NamesOfAnyCodePointsFromAProjectOrTheKeyboardAreShownAn
     }
 }
 
+TEST_F (RelayEditorTest, TheNameFieldTakesTheLongestNameALoadedNameIsCutTo)
+{
+    const auto longest = DravenelRelayProcessor::maxTrackNameLength;
+    const auto words = juce::String::repeatedString ("Lead Vox ", 200);
+
+    // A long name from a corrupt project opens as its first characters.
+    auto relay = makeRelay();
+    const auto state = stateWithName (juce::String::repeatedString (words, 12));
+    relay->setStateInformation (state.getData(), (int) state.getSize());
+    DravenelRelayEditor editor (*relay);
+    EXPECT_EQ (editor.nameEditor.getText(), words.substring (0, longest));
+
+    // Typing or pasting more stops at the same length, and that is what reaches the processor.
+    editor.nameEditor.selectAll();
+    editor.nameEditor.insertTextAtCaret (juce::String::repeatedString ("x", 3 * longest));
+    EXPECT_EQ (editor.nameEditor.getText(), juce::String::repeatedString ("x", longest));
+    EXPECT_TRUE (testwait::waitUntil ([&] { return relay->getTrackName() == editor.nameEditor.getText(); }));
+}
+
 TEST_F (RelayEditorOnDisplay, TypingIsNotOverwrittenByARestoredNameUntilReturnEndsIt)
 {
     auto relay = makeRelay (1, "Track");

@@ -234,6 +234,30 @@ TEST (RelayProcessor, StateLoadLimitsTheSlotAndKeepsWhatIsMissing)
     }
 }
 
+TEST (RelayProcessor, ALoadedNameIsCutToWhatTheNameFieldTakes)
+{
+    const auto longest = DravenelRelayProcessor::maxTrackNameLength;
+    const auto umlauts = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xbc"), longest + 40);
+    const struct
+    {
+        const char* what;
+        juce::String saved, loaded;
+    } cases[] = {
+        { "the longest name", umlauts.substring (0, longest), umlauts.substring (0, longest) },
+        { "one character more", umlauts.substring (0, longest + 1), umlauts.substring (0, longest) },
+        { "eight megabytes", juce::String::repeatedString ("Kick ", 1 << 21) + "!",
+            juce::String::repeatedString ("Kick ", 1 << 21).substring (0, longest) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DravenelRelayProcessor relay;
+        load (relay, stateWith ({ { "trackName", c.saved } }));
+        EXPECT_EQ (relay.getTrackName(), c.loaded);
+    }
+}
+
 TEST (RelayProcessor, UnreadableStateChangesNothing)
 {
     DravenelRelayProcessor relay;
