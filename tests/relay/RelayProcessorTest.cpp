@@ -217,6 +217,11 @@ TEST (RelayProcessor, StateLoadLimitsTheSlotAndKeepsWhatIsMissing)
     const Case cases[] = {
         { "slot 0", stateWith ({ { "slot", 0 } }), 1, "Kept" },
         { "slot 12", stateWith ({ { "slot", 12 } }), 8, "Kept" },
+        { "slot 1e300", stateWith ({ { "slot", 1.0e300 } }), 8, "Kept" },
+        { "slot -1e300", stateWith ({ { "slot", -1.0e300 } }), 1, "Kept" },
+        { "slot not a number", stateWith ({ { "slot", std::numeric_limits<double>::quiet_NaN() } }), 4,
+            "Kept" },
+        { "slot 2^32 + 3 as a 64-bit int", stateWith ({ { "slot", (juce::int64) 0x100000003 } }), 8, "Kept" },
         { "name only", stateWith ({ { "trackName", "Bass" } }), 4, "Bass" },
         { "other type name", stateWith ({ { "slot", 2 }, { "trackName", "Hats" } }, "Whatever"), 2, "Hats" },
         { "empty tree", stateWith ({}), 4, "Kept" },
