@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "common/BoundedTreeReader.h"
+#include "common/SavedValues.h"
 
 #include <cmath>
 #include <limits>
@@ -14,20 +15,6 @@ const juce::Identifier stateType { "DravenelState" };
 juce::Identifier relayKey (int index)
 {
     return juce::Identifier (analysersettings::relayNameKeyPrefix + juce::String (index));
-}
-
-/** The framework's int conversion, clamped; a double outside the int range (whose cast would be
-    undefined) is clamped first, and a non-number gives nothing. */
-std::optional<int> toClampedInt (const juce::var& value, int lowest, int highest)
-{
-    if (value.isDouble())
-    {
-        const double d = value;
-        if (std::isnan (d))
-            return std::nullopt;
-        return (int) juce::jlimit ((double) lowest, (double) highest, d);
-    }
-    return juce::jlimit (lowest, highest, (int) value);
 }
 
 /** The value as a float, or nothing when it is not a finite number in float range: a NaN or an

@@ -58,6 +58,7 @@ DravenelRelayEditor::DravenelRelayEditor (DravenelRelayProcessor& owner)
     addAndMakeVisible (nameLabel);
 
     nameEditor.setFont (nameFont());
+    nameEditor.setInputRestrictions (DravenelRelayProcessor::maxTrackNameLength);
     nameEditor.setText (audioProcessor.getTrackName(), false);
     nameEditor.setJustification (juce::Justification::centredLeft);
     nameEditor.setIndents (8, 0);

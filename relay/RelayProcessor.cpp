@@ -1,6 +1,7 @@
 #include "relay/RelayProcessor.h"
 
 #include "common/BoundedTreeReader.h"
+#include "common/SavedValues.h"
 #include "common/Utf8Text.h"
 #include "dsp/SpectrumFrame.h"
 #include "relay/RelayEditor.h"
@@ -204,8 +205,9 @@ void DravenelRelayProcessor::setStateInformation (const void* data, int sizeInBy
     if (!state.isValid())
         return;
 
-    if (state.hasProperty ("slot"))
-        setSlot ((int) state.getProperty ("slot"));
+    if (const auto* saved = state.getPropertyPointer ("slot"))
+        if (const auto number = toClampedInt (*saved, 1, relayhub::numGroups))
+            setSlot (*number);
     if (state.hasProperty ("trackName"))
-        setTrackName (state.getProperty ("trackName").toString());
+        setTrackName (state.getProperty ("trackName").toString().substring (0, maxTrackNameLength));
 }

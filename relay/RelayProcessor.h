@@ -64,6 +64,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
+    /** The most characters the window's name field takes; a name loaded with a project is cut
+        to it. Laying out a text costs the square of its length, so a corrupt project's
+        megabyte name would stall the window. */
+    static constexpr int maxTrackNameLength = 256;
+
     /** Sets the track name (any length). The published copy keeps at most 63 UTF-8 bytes of
         whole characters. Waits for the name lock. [message thread, host thread] */
     void setTrackName (const juce::String& name);

@@ -206,6 +206,8 @@ TEST (AnalyserState, LoadRules)
             [] (const auto& p) { EXPECT_EQ (p.selectedRelay.load(), 7); } },
         { "labelStyle -3", { { "labelStyle", -3 } },
             [] (const auto& p) { EXPECT_EQ (p.labelStyle.load(), 0); } },
+        { "theme 2^32 + 3 as a 64-bit int", { { "theme", (juce::int64) 0x100000003 } },
+            [] (const auto& p) { EXPECT_EQ (p.theme.load(), 7); } },
         { "selectedGenre as the string \"2\"", { { "selectedGenre", "2" } },
             [] (const auto& p) { EXPECT_EQ (p.selectedGenre.load(), 2); } },
         { "selectedGenre 5", { { "selectedGenre", 5 } },

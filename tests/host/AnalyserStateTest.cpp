@@ -8,31 +8,8 @@
 
 namespace
 {
-/** The plug-in's own state inside the host's container (JUCE keeps the VST3 component's stream
-    as base64 text under "IComponent"). The wrapper may append its private data after it. */
-juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock bytes;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    EXPECT_NE (xml, nullptr);
-    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-    EXPECT_NE (component, nullptr);
-    if (component != nullptr)
-    {
-        EXPECT_TRUE (bytes.fromBase64Encoding (component->getAllSubText()));
-    }
-    return bytes;
-}
-
-/** A host container holding `pluginBytes` as the component state, as JUCE's host writes it. */
-juce::MemoryBlock hostStateFor (const juce::MemoryBlock& pluginBytes)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (pluginBytes.toBase64Encoding());
-    juce::MemoryBlock out;
-    juce::AudioProcessor::copyXmlToBinary (state, out);
-    return out;
-}
+using testhost::componentState;
+using testhost::hostStateFor;
 
 juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
 {

@@ -10,6 +10,7 @@
 #include "lookandfeel/HouseColours.h"
 #include "platform/Platform.h"
 #include "tests/support/TestImages.h"
+#include "tests/support/TextFuzz.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,17 @@ protected:
             << "two renders of one state differ";
     }
 };
+
+/** The Relay's own bytes for a saved state holding `name`. */
+juce::MemoryBlock stateWithName (const juce::String& name)
+{
+    juce::ValueTree state ("RelayState");
+    state.setProperty ("slot", 3, nullptr);
+    state.setProperty ("trackName", name, nullptr);
+    juce::MemoryOutputStream out;
+    state.writeToStream (out);
+    return out.getMemoryBlock();
+}
 
 // Cases that need a real window (keyboard focus). Without a display they skip; CTest runs them
 // once more under xvfb-run.
@@ -480,6 +492,62 @@ TEST_F (RelayEditorTest, TheWidgetsWriteTheNameAtEveryKeystrokeAndTheRelayNumber
     EXPECT_EQ (editor.nameEditor.getText(), "Lead Vox");
     EXPECT_EQ (editor.relayBox.getSelectedId(), 7);
     EXPECT_EQ (relay->slot.load(), 7) << "showing the restored number writes nothing back";
+}
+
+TEST_F (RelayEditorTest, NamesOfAnyCodePointsFromAProjectOrTheKeyboardAreShownAndDrawn)
+{
+    // The names that once took text layout outside its buffers, then many random ones; the
+    // sanitizer build catches any read outside a buffer.
+    std::vector<juce::String> names;
+    for (const auto& [what, name] : textfuzz::namesThatBrokeTextLayout())
+        names.push_back (name);
+    juce::Random random (0x19f024);
+    for (int i = 0; i < 60; ++i)
+        names.push_back (textfuzz::randomName (random, 24));
+
+    auto relay = makeRelay();
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.toUTF8().getAddress());
+
+        // Loaded with a project, then drawn by a window opened on it.
+        const auto state = stateWithName (name);
+        relay->setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_EQ (relay->getTrackName(), name);
+        DravenelRelayEditor editor (*relay);
+        renderWindow (editor);
+
+        // Typed over the whole field: what the field then holds reaches the processor.
+        editor.nameEditor.selectAll();
+        editor.nameEditor.insertTextAtCaret (name + " " + name);
+        EXPECT_TRUE (
+            testwait::waitUntil ([&] { return relay->getTrackName() == editor.nameEditor.getText(); }));
+        renderWindow (editor);
+
+        // Restored by the host while the window is open: the next tick puts it in the field.
+        relay->setTrackName (name);
+        editor.timerCallback();
+        renderWindow (editor);
+    }
+}
+
+TEST_F (RelayEditorTest, TheNameFieldTakesTheLongestNameALoadedNameIsCutTo)
+{
+    const auto longest = DravenelRelayProcessor::maxTrackNameLength;
+    const auto words = juce::String::repeatedString ("Lead Vox ", 200);
+
+    // A long name from a corrupt project opens as its first characters.
+    auto relay = makeRelay();
+    const auto state = stateWithName (juce::String::repeatedString (words, 12));
+    relay->setStateInformation (state.getData(), (int) state.getSize());
+    DravenelRelayEditor editor (*relay);
+    EXPECT_EQ (editor.nameEditor.getText(), words.substring (0, longest));
+
+    // Typing or pasting more stops at the same length, and that is what reaches the processor.
+    editor.nameEditor.selectAll();
+    editor.nameEditor.insertTextAtCaret (juce::String::repeatedString ("x", 3 * longest));
+    EXPECT_EQ (editor.nameEditor.getText(), juce::String::repeatedString ("x", longest));
+    EXPECT_TRUE (testwait::waitUntil ([&] { return relay->getTrackName() == editor.nameEditor.getText(); }));
 }
 
 TEST_F (RelayEditorOnDisplay, TypingIsNotOverwrittenByARestoredNameUntilReturnEndsIt)

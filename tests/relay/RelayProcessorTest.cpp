@@ -217,6 +217,11 @@ TEST (RelayProcessor, StateLoadLimitsTheSlotAndKeepsWhatIsMissing)
     const Case cases[] = {
         { "slot 0", stateWith ({ { "slot", 0 } }), 1, "Kept" },
         { "slot 12", stateWith ({ { "slot", 12 } }), 8, "Kept" },
+        { "slot 1e300", stateWith ({ { "slot", 1.0e300 } }), 8, "Kept" },
+        { "slot -1e300", stateWith ({ { "slot", -1.0e300 } }), 1, "Kept" },
+        { "slot not a number", stateWith ({ { "slot", std::numeric_limits<double>::quiet_NaN() } }), 4,
+            "Kept" },
+        { "slot 2^32 + 3 as a 64-bit int", stateWith ({ { "slot", (juce::int64) 0x100000003 } }), 8, "Kept" },
         { "name only", stateWith ({ { "trackName", "Bass" } }), 4, "Bass" },
         { "other type name", stateWith ({ { "slot", 2 }, { "trackName", "Hats" } }, "Whatever"), 2, "Hats" },
         { "empty tree", stateWith ({}), 4, "Kept" },
@@ -231,6 +236,30 @@ TEST (RelayProcessor, StateLoadLimitsTheSlotAndKeepsWhatIsMissing)
         load (relay, c.state);
         EXPECT_EQ (relay.slot.load(), c.slot);
         EXPECT_EQ (relay.getTrackName(), c.trackName);
+    }
+}
+
+TEST (RelayProcessor, ALoadedNameIsCutToWhatTheNameFieldTakes)
+{
+    const auto longest = DravenelRelayProcessor::maxTrackNameLength;
+    const auto umlauts = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xbc"), longest + 40);
+    const struct
+    {
+        const char* what;
+        juce::String saved, loaded;
+    } cases[] = {
+        { "the longest name", umlauts.substring (0, longest), umlauts.substring (0, longest) },
+        { "one character more", umlauts.substring (0, longest + 1), umlauts.substring (0, longest) },
+        { "eight megabytes", juce::String::repeatedString ("Kick ", 1 << 21) + "!",
+            juce::String::repeatedString ("Kick ", 1 << 21).substring (0, longest) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DravenelRelayProcessor relay;
+        load (relay, stateWith ({ { "trackName", c.saved } }));
+        EXPECT_EQ (relay.getTrackName(), c.loaded);
     }
 }
 

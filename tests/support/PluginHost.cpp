@@ -35,4 +35,27 @@ std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, doubl
     EXPECT_NE (instance, nullptr) << error;
     return instance;
 }
+
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock bytes;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    EXPECT_NE (xml, nullptr);
+    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    EXPECT_NE (component, nullptr);
+    if (component != nullptr)
+    {
+        EXPECT_TRUE (bytes.fromBase64Encoding (component->getAllSubText()));
+    }
+    return bytes;
+}
+
+juce::MemoryBlock hostStateFor (const juce::MemoryBlock& pluginBytes)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (pluginBytes.toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (state, out);
+    return out;
+}
 } // namespace testhost

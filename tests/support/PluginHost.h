@@ -19,4 +19,11 @@ juce::PluginDescription describe (const juce::File& bundle);
     calling test when it cannot be created. */
 std::unique_ptr<juce::AudioPluginInstance> load (
     const juce::File& bundle, double sampleRate = 48000.0, int blockSize = 512);
+
+/** The plug-in's own state inside the host's container (JUCE keeps the VST3 component's stream
+    as base64 text under "IComponent"). The wrapper may append its private data after it. */
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState);
+
+/** A host container holding `pluginBytes` as the component state, as JUCE's host writes it. */
+juce::MemoryBlock hostStateFor (const juce::MemoryBlock& pluginBytes);
 } // namespace testhost

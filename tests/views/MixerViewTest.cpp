@@ -3,6 +3,7 @@
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
 #include "tests/support/TestImages.h"
+#include "tests/support/TextFuzz.h"
 
 #include <gtest/gtest.h>
 
@@ -943,6 +944,38 @@ TEST (MixerViewGarbage, TooNarrowViewDrawsNothingReadable)
         if (manual)
         {
             EXPECT_TRUE (blank (image, { 0, 0, 28, 400 }));
+        }
+    }
+}
+
+TEST (MixerViewGarbage, TrackNamesOfAnyCodePointsAreDrawnInTheTableAndTheStrips)
+{
+    // The names that once took text layout outside its buffers, then many random ones; the
+    // sanitizer build catches any read outside a buffer.
+    std::vector<juce::String> names;
+    for (const auto& [what, name] : textfuzz::namesThatBrokeTextLayout())
+        names.push_back (name);
+    juce::Random random (0x19f023);
+    for (int i = 0; i < 160; ++i)
+        names.push_back (textfuzz::randomName (random));
+
+    FedView fed (false);
+    for (size_t first = 0; first < names.size(); first += 8)
+    {
+        auto rows = demoRows (8);
+        for (size_t i = 0; i < rows.size() && first + i < names.size(); ++i)
+            rows[i].name = names[first + i];
+        fed.view.setRows (rows);
+
+        for (const bool manual : { false, true })
+        {
+            SCOPED_TRACE (juce::String ((int) first) + (manual ? " manual" : " auto"));
+            fed.view.setManualMode (manual);
+            paintView (fed.view, mixerWidth, mixerHeight);
+            if (manual)
+            {
+                EXPECT_EQ (fed.view.faderRects.size(), rows.size()) << "every strip is drawn";
+            }
         }
     }
 }
