@@ -113,18 +113,47 @@ float yToGainDb (float y, juce::Rectangle<int> fader)
 
 MixerView::~MixerView() = default;
 
+namespace
+{
+/** Whether two rows are drawn alike in both modes: the same texts, colours and fader place. */
+bool drawnAlike (const MixerRow& a, const MixerRow& b)
+{
+    const auto suggestion
+        = [] (const MixerRow& row) { return suggestionShown (row) ? shownGainDb (row.suggestDb) : 0.0f; };
+    return a.colour == b.colour && a.name == b.name && a.role == b.role && a.locked == b.locked
+        && loudnessText (a.measuredValid, a.measuredLufs) == loudnessText (b.measuredValid, b.measuredLufs)
+        && formatPan (a.pan) == formatPan (b.pan) && suggestionShown (a) == suggestionShown (b)
+        && suggestion (a) == suggestion (b) && shownGainDb (a.appliedDb) == shownGainDb (b.appliedDb);
+}
+} // namespace
+
 void MixerView::setRows (std::vector<MixerRow> newRows)
 {
+    const bool alike = std::equal (rows.begin(), rows.end(), newRows.begin(), newRows.end(), drawnAlike);
     rows = std::move (newRows);
+    if (!alike)
+        repaint();
 }
 
 void MixerView::setStatus (
     bool newMixRefValid, float newMixRefLufs, juce::String newGenreName, bool newAutoOn)
 {
+    const bool alike = loudnessText (mixRefValid, mixRefLufs) == loudnessText (newMixRefValid, newMixRefLufs)
+        && genreName == newGenreName && autoOn == newAutoOn;
     mixRefValid = newMixRefValid;
     mixRefLufs = newMixRefLufs;
     genreName = std::move (newGenreName);
     autoOn = newAutoOn;
+    if (!alike)
+        repaint();
+}
+
+void MixerView::setDrivesRelays (bool drives)
+{
+    if (drives == drivesRelays)
+        return;
+    drivesRelays = drives;
+    repaint();
 }
 
 void MixerView::setManualMode (bool on)

@@ -34,6 +34,8 @@ void drawEmptyStateText (juce::Graphics& g, const juce::String& text, int width,
 
 MultiTrackOverlay::MultiTrackOverlay()
 {
+    // Every paint starts by filling the whole view with the opaque plot colour.
+    setOpaque (true);
     tracks.reserve (tracklabels::maxLabelledTracks);
     hitAreas.reserve (tracklabels::maxLabelledTracks);
 }
@@ -42,28 +44,67 @@ MultiTrackOverlay::~MultiTrackOverlay() = default;
 
 void MultiTrackOverlay::clearTracks()
 {
+    if (!tracks.empty())
+        repaint();
     tracks.clear();
+    fedTracks = 0;
+    relayCount = 0;
+}
+
+void MultiTrackOverlay::beginTracks()
+{
+    fedTracks = 0;
     relayCount = 0;
 }
 
 void MultiTrackOverlay::addTrack (const juce::String& name, const float* magnitudes, int count,
     double sampleRate, std::uint32_t colourArgb, const juce::String& key, bool isRelay)
 {
-    auto& track = tracks.emplace_back();
-    track.name = name;
-    track.key = key.isNotEmpty() ? key : name;
-    track.numBins = magnitudes != nullptr ? std::clamp (count, 0, OverlayTrack::maxBins) : 0;
-
-    for (int i = 0; i < track.numBins; ++i)
-        track.magnitudes[(size_t) i] = harmlessMagnitude (magnitudes[i]);
-
-    track.sampleRate = harmlessSampleRate (sampleRate);
-    track.colour = colourArgb;
-    track.isMain = !isRelay;
-    track.visible = hiddenKeys.count (track.key) == 0;
-
+    const bool added = fedTracks >= tracks.size();
+    auto& track = added ? tracks.emplace_back() : tracks[fedTracks];
+    ++fedTracks;
     if (isRelay)
         ++relayCount;
+
+    // Only what differs is written, so a feed that repeats the list changes nothing.
+    bool changed = added;
+    const auto assign = [&changed] (auto& field, const auto& value)
+    {
+        if (!(field == value))
+        {
+            field = value;
+            changed = true;
+        }
+    };
+    assign (track.name, name);
+    assign (track.key, key.isNotEmpty() ? key : name);
+
+    const int bins = magnitudes != nullptr ? std::clamp (count, 0, OverlayTrack::maxBins) : 0;
+    for (int i = bins; i < track.numBins; ++i)
+        track.magnitudes[(size_t) i] = 0.0f;
+    assign (track.numBins, bins);
+    for (int i = 0; i < bins; ++i)
+        assign (track.magnitudes[(size_t) i], harmlessMagnitude (magnitudes[i]));
+
+    assign (track.sampleRate, harmlessSampleRate (sampleRate));
+    assign (track.colour, colourArgb);
+    assign (track.isMain, !isRelay);
+    assign (track.visible, hiddenKeys.count (track.key) == 0);
+
+    if (changed)
+        repaint();
+}
+
+void MultiTrackOverlay::endTracks()
+{
+    if (tracks.size() > fedTracks)
+    {
+        tracks.resize (fedTracks);
+        repaint();
+    }
+
+    if (labelStyle == 1 && calloutsMoving)
+        repaint();
 }
 
 void MultiTrackOverlay::showAllTracks()
@@ -74,25 +115,41 @@ void MultiTrackOverlay::showAllTracks()
     repaint();
 }
 
+namespace
+{
+template <typename Value> bool changeTo (Value& field, Value value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+} // namespace
+
 void MultiTrackOverlay::setRelayNumber (int number)
 {
-    relayNumber = number;
+    if (changeTo (relayNumber, number))
+        repaint();
 }
 void MultiTrackOverlay::setClashThreshold (float dB)
 {
-    clashThreshDb = dB;
+    if (changeTo (clashThreshDb, dB))
+        repaint();
 }
 void MultiTrackOverlay::setTilt (float dBPerOct)
 {
-    tiltDbPerOct = dBPerOct;
+    if (changeTo (tiltDbPerOct, dBPerOct))
+        repaint();
 }
 void MultiTrackOverlay::setCalibration (float dB)
 {
-    calibDb = dB;
+    if (changeTo (calibDb, dB))
+        repaint();
 }
 void MultiTrackOverlay::setFloor (float dB)
 {
-    floorDb = dB;
+    if (changeTo (floorDb, dB))
+        repaint();
 }
 
 void MultiTrackOverlay::setLabelStyle (int style)

@@ -31,8 +31,10 @@ struct OverlayTrack
     tracks in one log-frequency plot, the clash bands behind them, track labels (chips or callouts)
     that hide and show single tracks on a click, and a per-track level readout under the mouse.
 
-    The editor's tick rebuilds the track list from scratch (clearTracks, the setters, addTrack per
-    track, one repaint); the hidden keys and the callout smoothing outlive the list. Layout is taken
+    The editor's tick feeds the whole track list (the setters, beginTracks, addTrack per track,
+    endTracks); a track that comes again as it was is left as it is, and the view repaints only
+    when something it draws changed, or while the callouts are still gliding into place. The
+    hidden keys and the callout smoothing outlive the list. Layout is taken
     from the size in paint; the hit areas of the last paint are what a click is tested against.
     No callbacks. [message thread only]
 
@@ -54,24 +56,35 @@ public:
 
     // Feed -------------------------------------------------------------------------------------
 
-    /** Removes every track; hidden keys, callout states and settings stay. No repaint. */
+    /** Removes every track; hidden keys, callout states and settings stay. Repaints when there
+        were tracks. */
     void clearTracks();
 
-    /** Appends a track: the first min(count, 2048) magnitudes are copied (made harmless as above),
-        the rest are 0; an empty key takes the name; visible unless its key is hidden. No repaint. */
+    /** Starts feeding the list again from its first track: each addTrack that follows takes the
+        next place, and endTracks drops the places not fed. */
+    void beginTracks();
+
+    /** Feeds the next track: the first min(count, 2048) magnitudes (made harmless as above), the
+        rest 0; an empty key takes the name; visible unless its key is hidden. Repaints when the
+        track differs from the one in its place. */
     void addTrack (const juce::String& name, const float* magnitudes, int count, double sampleRate,
         std::uint32_t colourArgb, const juce::String& key, bool isRelay);
+
+    /** Ends a feed: drops the tracks past the last one fed (repainting when there were any), and
+        repaints while the callouts are still moving towards their places. */
+    void endTracks();
 
     /** Shows every track again and forgets the hidden keys. Repaints. */
     void showAllTracks();
 
-    void setRelayNumber (int number);    ///< viewed relay group 1..8 for the empty text; no repaint
-    void setClashThreshold (float dB);   ///< display dB; no repaint
-    void setTilt (float dBPerOct);       ///< no repaint
-    void setCalibration (float dB);      ///< no repaint
-    void setFloor (float dB);            ///< bottom of the dB axis; no repaint
-    void setLabelStyle (int style);      ///< 1 = callouts, else chips; repaints on a change
-    void setColourBlindAssist (bool on); ///< "CLASH" words on the plot; repaints on a change
+    // Each repaints on a change.
+    void setRelayNumber (int number);    ///< viewed relay group 1..8 for the empty text
+    void setClashThreshold (float dB);   ///< display dB
+    void setTilt (float dBPerOct);       ///< dB per octave
+    void setCalibration (float dB);      ///< dB
+    void setFloor (float dB);            ///< bottom of the dB axis
+    void setLabelStyle (int style);      ///< 1 = callouts, else chips
+    void setColourBlindAssist (bool on); ///< "CLASH" words on the plot
 
     // State, read-only -------------------------------------------------------------------------
 
@@ -134,7 +147,9 @@ private:
     const juce::Image& getClashLayer (int width, int height);
 
     std::vector<OverlayTrack> tracks;
+    std::size_t fedTracks = 0; ///< places fed since beginTracks
     std::uint64_t relayCount = 0;
+    bool calloutsMoving = false; ///< the last paint moved a callout
     int relayNumber = 0;
     std::vector<LabelHitArea> hitAreas;
     std::set<juce::String> hiddenKeys;
