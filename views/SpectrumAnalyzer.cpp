@@ -101,15 +101,29 @@ SpectrumAnalyzer::~SpectrumAnalyzer() = default;
 
 void SpectrumAnalyzer::pushSpectrum (const float* mags, juce::int32 n, double rate)
 {
+    const int count = mags == nullptr ? 0 : juce::jlimit (0, maxBins, n);
+    bool changed = !juce::exactlyEqual (sampleRate, rate) || count != numBins;
     sampleRate = rate;
-    numBins = mags == nullptr ? 0 : juce::jlimit (0, maxBins, n);
+    numBins = count;
 
     for (int i = 0; i < numBins; ++i)
     {
-        magnitudes[static_cast<size_t> (i)] = harmlessMagnitude (mags[i]);
+        auto& magnitude = magnitudes[static_cast<size_t> (i)];
         auto& peak = peakHold[static_cast<size_t> (i)];
-        peak = std::max (peak * peakDecay, magnitudes[static_cast<size_t> (i)]);
+        const float newMagnitude = harmlessMagnitude (mags[i]);
+        const float newPeak = std::max (peak * peakDecay, newMagnitude);
+        changed
+            = changed || !juce::exactlyEqual (newMagnitude, magnitude) || !juce::exactlyEqual (newPeak, peak);
+        magnitude = newMagnitude;
+        peak = newPeak;
     }
+
+    // A spectrum fed again as it was, with the settings as they were, shows nothing new.
+    const auto hover = plotArea.contains (hoverPos) ? hoverPos : juce::Point<int> (-1, -1);
+    if (!changed && shown.painted && shown.plot == plotArea && shown.hud == hudMode
+        && juce::exactlyEqual (shown.tilt, tiltDbPerOct) && juce::exactlyEqual (shown.calib, calibDb)
+        && juce::exactlyEqual (shown.floor, floorDb) && shown.hover == hover)
+        return;
 
     repaintIfChanged();
 }

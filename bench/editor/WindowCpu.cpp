@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -52,13 +54,6 @@ std::string loadAverage()
     std::string one;
     load >> one;
     return one;
-}
-
-void pump (double seconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
 struct Case
@@ -129,13 +124,38 @@ int main (int argc, char** argv)
         { "MULTI-TRACK, 8 Relays, 1600 x 1200", EditorPage::multiTrack, 1600, 1200, true },
     };
 
+    // The cases run from one-shot timers inside the framework's own blocking message loop, as
+    // in a real application: a loop that polls would cost a share of its own.
     pid_t feederPid = -1;
-    std::printf ("| page, editor size | share of a core | load average |\n|---|---:|---:|\n");
-    std::fflush (stdout);
-    for (const auto& c : cases)
+    size_t next = 0;
+    double cpu0 = 0.0, wall0 = 0.0;
+    std::function<void()> runNext;
+    const auto when = [] (double seconds, std::function<void()> f)
+    { juce::Timer::callAfterDelay ((int) (seconds * 1000.0), std::move (f)); };
+
+    std::function<void (int)> waitForRelays = [&] (int triesLeft)
     {
-        if (!filter.empty() && std::string (c.name).find (filter) == std::string::npos)
-            continue;
+        if (analyser->getRelayTracks (0).size() >= 8 || triesLeft == 0)
+        {
+            if (triesLeft == 0)
+                std::fprintf (stderr, "window_cpu: the feeder's Relays did not all appear\n");
+            runNext();
+            return;
+        }
+        when (0.05, [&, triesLeft] { waitForRelays (triesLeft - 1); });
+    };
+
+    runNext = [&]
+    {
+        while (next < std::size (cases) && !filter.empty()
+            && std::string (cases[next].name).find (filter) == std::string::npos)
+            ++next;
+        if (next == std::size (cases))
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        const auto& c = cases[next];
 
         if (c.relays && feederPid < 0)
         {
@@ -145,25 +165,35 @@ int main (int argc, char** argv)
                 execl (feeder.c_str(), feeder.c_str(), "8", (char*) nullptr);
                 _exit (127);
             }
-            // Until the window lists all eight.
-            for (int i = 0; i < 200 && analyser->getRelayTracks (0).size() < 8; ++i)
-                pump (0.05);
-            if (analyser->getRelayTracks (0).size() < 8)
-                std::fprintf (stderr, "window_cpu: the feeder's Relays did not all appear\n");
+            waitForRelays (200);
+            return;
         }
 
         editor->setPage ((int) c.page);
         editor->setSize (c.width, c.height);
-        pump (settleSeconds);
+        when (settleSeconds,
+            [&]
+            {
+                cpu0 = processCpuSeconds();
+                wall0 = juce::Time::getMillisecondCounterHiRes();
+                when (measureSeconds,
+                    [&]
+                    {
+                        const double cpu = processCpuSeconds() - cpu0;
+                        const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
+                        std::printf ("| %s | %.1f %% | %s |\n", cases[next].name, 100.0 * cpu / wall,
+                            loadAverage().c_str());
+                        std::fflush (stdout);
+                        ++next;
+                        runNext();
+                    });
+            });
+    };
 
-        const double cpu0 = processCpuSeconds();
-        const double wall0 = juce::Time::getMillisecondCounterHiRes();
-        pump (measureSeconds);
-        const double cpu = processCpuSeconds() - cpu0;
-        const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
-        std::printf ("| %s | %.1f %% | %s |\n", c.name, 100.0 * cpu / wall, loadAverage().c_str());
-        std::fflush (stdout);
-    }
+    std::printf ("| page, editor size | share of a core | load average |\n|---|---:|---:|\n");
+    std::fflush (stdout);
+    when (0.0, [&] { runNext(); });
+    juce::MessageManager::getInstance()->runDispatchLoop();
 
     if (feederPid > 0)
     {

@@ -2,6 +2,7 @@
 // rules, the empty-state texts and the hint, hidden tracks across feeds, the hover readout, clicks
 // on stale hit areas, garbage spectra from other processes, and repeatable pictures.
 #include "OverlayTestSupport.h"
+#include "tests/views/RepaintProbe.h"
 
 #include "lookandfeel/Fonts.h"
 
@@ -411,3 +412,120 @@ TEST_F (OverlayFixture, AShortPlotDrawsTheBackgroundAlone)
     EXPECT_TRUE (overlay.getHitAreas().empty());
 }
 } // namespace
+
+namespace
+{
+/** One tick's tracks: names, spectra and colours, fed in order as the window's feed does. */
+struct OverlayFeed
+{
+    std::vector<juce::String> names;
+    std::vector<std::vector<float>> spectra;
+};
+
+void apply (MultiTrackOverlay& view, const OverlayFeed& f)
+{
+    plainSettings (view);
+    view.setRelayNumber (1);
+    view.beginTracks();
+    const juce::uint32 colours[] = { green, blue, gold, violet };
+    for (size_t i = 0; i < f.names.size(); ++i)
+        addRelay (view, f.names[i], f.spectra[i], colours[i % 4]);
+    view.endTracks();
+}
+
+OverlayFeed steadyFeed()
+{
+    return { { "Kick", "Keys", "Vox" },
+        { musical (80.0f, 1.0f), musical (1500.0f, 1.0f), plateau (300.0f, 3000.0f, 0.002f) } };
+}
+
+OverlayFeed musicFeed (int i)
+{
+    const auto wobble = (float) std::sin (0.9 * i);
+    return { { "Kick", "Keys", "Vox" },
+        { musical (80.0f + 10.0f * wobble, 1.0f + 0.3f * wobble), musical (1500.0f - 200.0f * wobble, 1.0f),
+            plateau (300.0f, 3000.0f + 100.0f * (float) i, 0.002f) } };
+}
+} // namespace
+
+// The window feeds the overlay its whole list on every tick; it must repaint exactly when its
+// picture changes, keep the tracks that come again as they were, and paint what a fresh overlay
+// fed the same list paints.
+TEST (OverlayRepaints, OnlyAChangedPictureRepaintsAndItMatchesAFreshPaint)
+{
+    MultiTrackOverlay view;
+    view.setSize (pageWidth, pageHeight);
+    repaintprobe::FeedChecker checker (view, [&view] { return paint (view); });
+    const auto feedOf = [&view] (OverlayFeed f) { return [&view, f] { apply (view, f); }; };
+
+    {
+        SCOPED_TRACE ("an empty group");
+        const auto first = checker.feed (feedOf ({}));
+        EXPECT_TRUE (first.requested && first.changed) << "the text names relay 1";
+        EXPECT_EQ (checker.feedUntilAtRest (feedOf ({}), 30), 0);
+    }
+    {
+        SCOPED_TRACE ("steady tracks");
+        const auto first = checker.feed (feedOf (steadyFeed()));
+        EXPECT_TRUE (first.requested && first.changed);
+        const auto* kept = view.getTracks().data();
+        EXPECT_EQ (checker.feedUntilAtRest (feedOf (steadyFeed()), 30), 0);
+        EXPECT_EQ (view.getTracks().data(), kept) << "the list was built again";
+    }
+    {
+        SCOPED_TRACE ("one value");
+        auto louder = steadyFeed();
+        louder.spectra[2][(size_t) (1000.0 * 2 * bins / rate)] = 0.05f;
+        const auto visible = checker.feed (feedOf (louder));
+        EXPECT_TRUE (visible.requested && visible.changed);
+    }
+    {
+        SCOPED_TRACE ("music");
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto outcome = checker.feed (feedOf (musicFeed (i)));
+            EXPECT_TRUE (outcome.requested && outcome.changed) << "feed " << i;
+        }
+    }
+    {
+        SCOPED_TRACE ("a track leaves, a setting changes");
+        auto two = musicFeed (11);
+        two.names.pop_back();
+        two.spectra.pop_back();
+        const auto left = checker.feed (feedOf (two));
+        EXPECT_TRUE (left.requested && left.changed);
+        const auto floor = checker.feed (
+            [&]
+            {
+                apply (view, two);
+                view.setFloor (-72.0f);
+            });
+        EXPECT_TRUE (floor.requested && floor.changed);
+        checker.feedUntilAtRest (feedOf (two), 30);
+    }
+
+    MultiTrackOverlay fresh;
+    fresh.setSize (pageWidth, pageHeight);
+    auto two = musicFeed (11);
+    two.names.pop_back();
+    two.spectra.pop_back();
+    apply (fresh, two);
+    EXPECT_TRUE (testimages::identical (paint (fresh), checker.picture()));
+
+    {
+        SCOPED_TRACE ("callouts glide into place, then rest");
+        const auto style = checker.feed (
+            [&]
+            {
+                apply (view, two);
+                view.setLabelStyle (1);
+            });
+        EXPECT_TRUE (style.requested && style.changed);
+        EXPECT_GE (checker.feedUntilAtRest (feedOf (two), 30), 0);
+
+        // The keys' loudest band moves: its callout glides there over many paints.
+        auto moved = two;
+        moved.spectra[1] = musical (4000.0f, 1.0f);
+        EXPECT_GT (checker.feedUntilAtRest (feedOf (moved), 600), 10);
+    }
+}

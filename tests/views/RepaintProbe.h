@@ -67,7 +67,7 @@ class FeedChecker
 {
 public:
     FeedChecker (juce::Component& view, std::function<juce::Image()> paintView)
-        : probe (RepaintProbe::attach (view)), paint (std::move (paintView))
+        : probe (RepaintProbe::attach (view)), paint (std::move (paintView)), last (paint())
     {
     }
 
@@ -78,7 +78,7 @@ public:
         FeedOutcome outcome;
         outcome.requested = probe.takeRequest();
         auto now = paint();
-        outcome.changed = !last.isValid() || !testimages::identical (last, now);
+        outcome.changed = !testimages::identical (last, now);
         last = now;
         return outcome;
     }
