@@ -529,3 +529,25 @@ TEST (OverlayRepaints, OnlyAChangedPictureRepaintsAndItMatchesAFreshPaint)
         EXPECT_GT (checker.feedUntilAtRest (feedOf (moved), 600), 10);
     }
 }
+
+// The overlay says it is opaque, so the window draws nothing behind it: each of its pictures
+// must cover every pixel.
+TEST_F (OverlayFixture, EveryPictureCoversTheWholeViewAsItSaysItDoes)
+{
+    EXPECT_TRUE (overlay.isOpaque());
+    const auto opaque = [] (const juce::Image& image)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() < 255)
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE (opaque (paint (overlay))) << "no tracks";
+    feedTwoRelays();
+    EXPECT_TRUE (opaque (paint (overlay))) << "chips";
+    overlay.setLabelStyle (1);
+    EXPECT_TRUE (opaque (paint (overlay))) << "callouts";
+    overlay.setSize (pageWidth, 20);
+    EXPECT_TRUE (opaque (paint (overlay))) << "a plot too short to draw";
+}

@@ -36,7 +36,8 @@ public:
 
     int requests = 0;
 
-    void paint (juce::Graphics&) override { }
+    /** Paints the view as it would paint without the probe, so a parent's paint still shows it. */
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
     bool invalidateAll() override
     {
         ++requests;
