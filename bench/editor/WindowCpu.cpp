@@ -6,7 +6,11 @@
 // system CPU time from /proc/self/stat over the measuring time and prints it as a share of one
 // core, with the machine's load average.
 //
-//   window_cpu FEEDER [settle seconds (5)] [measure seconds (20)] [case filter]
+//   window_cpu FEEDER [settle seconds (5)] [measure seconds (20)] [case filter] [audio]
+//
+// As the standalone program runs on a machine without a sound card, no audio reaches the
+// processor unless the last argument is "audio": then a thread plays silence through it as a
+// muted input would.
 //
 // Run it through window-cpu.sh, which gives it a virtual display and a /dev/shm of its own.
 #include "editor/DravenelAudioProcessorEditor.h"
@@ -76,6 +80,7 @@ int main (int argc, char** argv)
     const double settleSeconds = argc > 2 ? std::atof (argv[2]) : 5.0;
     const double measureSeconds = argc > 3 ? std::atof (argv[3]) : 20.0;
     const std::string filter = argc > 4 ? argv[4] : "";
+    const bool withAudio = argc > 5 && std::string (argv[5]) == "audio";
 
     testprocess::prepareXForWindows();
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -87,10 +92,12 @@ int main (int argc, char** argv)
     analyser->prepareToPlay (rate, blockSize);
 
     // The audio device's thread, with the input muted as the standalone program starts.
-    std::atomic<bool> audioRunning { true };
+    std::atomic<bool> audioRunning { withAudio };
     std::thread audio (
         [&]
         {
+            if (!audioRunning.load())
+                return;
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
             auto next = std::chrono::steady_clock::now();

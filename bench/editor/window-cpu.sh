@@ -4,7 +4,9 @@
 # process), switches pages and sizes, and prints the share of one core each case costs after
 # settling. Build first (cmake --build build --target window_cpu relay_feeder).
 #
-#   bench/editor/window-cpu.sh [build folder (build)] [settle s (5)] [measure s (20)] [case filter]
+#   bench/editor/window-cpu.sh [build folder (build)] [settle s (5)] [measure s (20)] [case filter] [audio]
+#
+# With "audio" last, a thread also plays silence through the processor, as a sound card would.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -16,4 +18,4 @@ bin="$build/bench/editor"
 # A hub of the run's own, inside the private /dev/shm.
 export HALVERNIX_HUB_NAMESPACE="windowcpu$$"
 exec "$root/tests/support/with-private-shm.sh" xvfb-run -a -s "-screen 0 1700x1400x24" \
-    "$bin/window_cpu" "$bin/relay_feeder" "${2:-5}" "${3:-20}" "${4:-}"
+    "$bin/window_cpu" "$bin/relay_feeder" "${2:-5}" "${3:-20}" "${4:-}" "${5:-}"
