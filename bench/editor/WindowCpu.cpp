@@ -66,6 +66,7 @@ struct Case
     EditorPage page;
     int width, height;
     bool relays;
+    bool bare = false; ///< the window with an empty component instead of the editor
 };
 } // namespace
 
@@ -118,11 +119,14 @@ int main (int argc, char** argv)
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton);
     window.setUsingNativeTitleBar (false);
+    juce::Component blank;
     window.setContentNonOwned (editor, true);
     window.setTopLeftPosition (0, 0);
     window.setVisible (true);
 
     const Case cases[] = {
+        { "no editor: the framework's window alone, 1040 x 680", EditorPage::settings, 1040, 680, false,
+            true },
         { "SINGLE CHANNEL, silence, 1040 x 680", EditorPage::singleChannel, 1040, 680, false },
         { "SINGLE CHANNEL, silence, 1600 x 1200", EditorPage::singleChannel, 1600, 1200, false },
         { "MULTI-TRACK, no Relays, 1040 x 680", EditorPage::multiTrack, 1040, 680, false },
@@ -176,6 +180,18 @@ int main (int argc, char** argv)
             return;
         }
 
+        // The floor: what the framework's own window, timers and message loop cost without us.
+        if (c.bare)
+        {
+            editor->stopTimer();
+            blank.setSize (c.width, c.height);
+            window.setContentNonOwned (&blank, true);
+        }
+        else if (window.getContentComponent() != editor)
+        {
+            window.setContentNonOwned (editor, true);
+            editor->startTimer (DravenelAudioProcessorEditor::tickIntervalMs);
+        }
         editor->setPage ((int) c.page);
         editor->setSize (c.width, c.height);
         when (settleSeconds,
