@@ -60,9 +60,10 @@ void feedFull (MultiTrackOverlay& overlay)
     }
 }
 
-void paintOverlay (benchmark::State& state, int labelStyle)
+void paintOverlay (benchmark::State& state, int labelStyle, bool composite = true)
 {
     MultiTrackOverlay overlay;
+    overlay.compositeCurves = composite;
     overlay.setSize (width, height);
     overlay.setLabelStyle (labelStyle);
     overlay.setColourBlindAssist (true);
@@ -89,6 +90,8 @@ void paintOverlay (benchmark::State& state, int labelStyle)
 }
 BENCHMARK_CAPTURE (paintOverlay, chips, 0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintOverlay, callouts, 1)->Unit (benchmark::kMillisecond);
+// Every step drawn on the context: the curves filled and stroked one after another.
+BENCHMARK_CAPTURE (paintOverlay, chips_plain_steps, 0, false)->Unit (benchmark::kMillisecond);
 
 void clashBands (benchmark::State& state)
 {
