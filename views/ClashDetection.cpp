@@ -6,6 +6,7 @@
 #include "views/ViewColours.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -228,7 +229,8 @@ namespace
 /** Blends `layer` (drawn at `at` of the view) into the pixels of `image` (pixel (0, 0) at `origin`
     of the view) inside `region`: per pixel the blend drawImageAt applies at full opacity. The
     layer repeats every hatchSpacing pixels across, and down between its first and last rows, so
-    its pixels are read from one period, which stays in the cache. */
+    its pixels are read from one period; under it a row is mostly one colour, so each row blends
+    its period over that colour once and only other pixels are blended one by one. */
 template <typename Pixel>
 void blendLayerInto (juce::Image::BitmapData& dest, const juce::Image& layer, juce::Point<int> at,
     juce::Point<int> origin, const juce::RectangleList<int>& region)
@@ -243,10 +245,23 @@ void blendLayerInto (juce::Image::BitmapData& dest, const juce::Image& layer, ju
                 sy = 1 + (sy - 1) % hatchSpacing;
             auto* d = reinterpret_cast<Pixel*> (dest.getPixelPointer (r.getX() - origin.x, y - origin.y));
             const auto* period = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (sy));
-            int sx = (r.getX() - at.x) % hatchSpacing;
-            for (int n = r.getWidth(); n > 0; --n)
+
+            const Pixel under = *d;
+            const auto underValue = under.getNativeARGB();
+            std::array<Pixel, hatchSpacing> over;
+            for (size_t i = 0; i < over.size(); ++i)
             {
-                (d++)->blend (period[sx]);
+                over[i] = under;
+                over[i].blend (period[i]);
+            }
+
+            int sx = (r.getX() - at.x) % hatchSpacing;
+            for (int n = r.getWidth(); n > 0; --n, ++d)
+            {
+                if (d->getNativeARGB() == underValue)
+                    *d = over[(size_t) sx];
+                else
+                    d->blend (period[sx]);
                 sx = sx == hatchSpacing - 1 ? 0 : sx + 1;
             }
         }
