@@ -131,6 +131,17 @@ template <typename Pixel> void PathLayerStack::blendRows (juce::Image::BitmapDat
     // Per pixel of a row: the layers whose full coverage starts or ends there (a bit per layer,
     // toggled), and the list of layers covering it in part, in layer order.
     std::vector<juce::uint32> toggles ((size_t) width + 1, 0);
+    // A bit per pixel where the mask changes or a partial layer lies.
+    std::vector<juce::uint64> marks ((size_t) width / 64 + 1, 0);
+    const auto mark = [&marks] (int i) { marks[(size_t) i >> 6] |= juce::uint64 { 1 } << (i & 63); };
+    const auto nextMarked = [&marks] (int i)
+    {
+        auto word = (size_t) i >> 6;
+        auto bits = marks[word] & (~juce::uint64 { 0 } << (i & 63));
+        while (bits == 0)
+            bits = marks[++word];
+        return (int) (word * 64 + (size_t) __builtin_ctzll (bits));
+    };
     std::vector<int> head ((size_t) width, -1), tail ((size_t) width, -1);
     std::vector<PartialEntry> partials;
     partials.reserve (256);
@@ -174,6 +185,8 @@ template <typename Pixel> void PathLayerStack::blendRows (juce::Image::BitmapDat
                         // A layer's runs never overlap, so toggling marks where it starts and stops.
                         toggles[(size_t) a] ^= 1u << l;
                         toggles[(size_t) b] ^= 1u << l;
+                        mark (a);
+                        mark (b);
                         continue;
                     }
 
@@ -189,48 +202,69 @@ template <typename Pixel> void PathLayerStack::blendRows (juce::Image::BitmapDat
                         else
                             partials[(size_t) tail[(size_t) i]].next = index;
                         tail[(size_t) i] = index;
+                        mark (i);
                     }
                 }
             }
 
             if (lo >= hi)
                 continue;
-            toggles[(size_t) hi] = 0;
 
             auto* line = reinterpret_cast<Pixel*> (data.getLinePointer (area.getY() + row)) + x0;
 
-            juce::uint32 m = 0;
-            for (int i = lo; i < hi; ++i)
+            // Between two marked pixels the full-cover mask stays and no layer covers in part.
+            const auto resultOf = [&] (juce::uint32 m, Pixel pixel)
             {
-                m ^= toggles[(size_t) i];
-                toggles[(size_t) i] = 0;
-                auto e = head[(size_t) i];
-                if (e < 0 && m == 0)
-                    continue;
-                auto& pixel = line[i];
+                const auto key = ((juce::uint64) m << 32) | valueOf (pixel);
+                const auto slot = (size_t) ((key * 0x9e3779b97f4a7c15ull) >> (64 - cacheBits));
+                if (cacheKeys[slot] != key)
+                {
+                    for (auto bits = m; bits != 0; bits &= bits - 1)
+                        pixel.blend (full[(size_t) __builtin_ctz (bits)]);
+                    cacheKeys[slot] = key;
+                    cacheValues[slot] = pixel;
+                }
+                return cacheValues[slot];
+            };
 
+            mark (hi); // where the walk stops
+            juce::uint32 m = 0;
+            int i = lo;
+            while (i < hi)
+            {
+                const int next = nextMarked (i);
+                if (m != 0 && i < next)
+                {
+                    auto lastIn = valueOf (line[i]);
+                    auto lastOut = resultOf (m, line[i]);
+                    for (int k = i; k < next; ++k)
+                    {
+                        const auto in = valueOf (line[k]);
+                        if (in != lastIn)
+                        {
+                            lastIn = in;
+                            lastOut = resultOf (m, line[k]);
+                        }
+                        line[k] = lastOut;
+                    }
+                }
+                if (next >= hi)
+                    break;
+
+                marks[(size_t) next >> 6] &= ~(juce::uint64 { 1 } << (next & 63));
+                m ^= toggles[(size_t) next];
+                toggles[(size_t) next] = 0;
+                auto e = head[(size_t) next];
                 if (e < 0)
                 {
-                    const auto in = valueOf (pixel);
-                    const auto key = ((juce::uint64) m << 32) | in;
-                    const auto slot = (size_t) ((key * 0x9e3779b97f4a7c15ull) >> (64 - cacheBits));
-                    if (cacheKeys[slot] != key)
-                    {
-                        for (auto bits = m; bits != 0; bits &= bits - 1)
-                            pixel.blend (full[(size_t) __builtin_ctz (bits)]);
-                        cacheKeys[slot] = key;
-                        cacheValues[slot] = pixel;
-                    }
-                    else
-                    {
-                        pixel = cacheValues[slot];
-                    }
+                    i = next;
                     continue;
                 }
 
                 // Full and partial layers merged in layer order.
+                auto& pixel = line[next];
                 auto bits = m;
-                head[(size_t) i] = -1;
+                head[(size_t) next] = -1;
                 while (bits != 0 || e >= 0)
                 {
                     const int lf = bits != 0 ? __builtin_ctz (bits) : INT_MAX;
@@ -246,7 +280,11 @@ template <typename Pixel> void PathLayerStack::blendRows (juce::Image::BitmapDat
                         e = partials[(size_t) e].next;
                     }
                 }
+                i = next + 1;
             }
+            // The mark of the row's end, and any left past it.
+            std::fill (marks.begin() + (lo >> 6), marks.begin() + (hi >> 6) + 1, 0);
+            toggles[(size_t) hi] = 0;
         }
     }
 }
