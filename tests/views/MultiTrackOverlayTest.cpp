@@ -473,12 +473,28 @@ TEST (OverlayCompositing, TheCurvesInOnePassKeepThePlainStepsPicture)
                                 + juce::String ((int) scale));
                 }
 
-                // A repaint of part of the view (the editor's clip) draws only that part, the same.
                 if (scale == 1.0f)
                 {
+                    // A repaint of part of the view (the editor's clip) draws only that part, the same.
                     const juce::Rectangle<int> part (size.width / 3, 7, size.width / 2, size.height / 2);
                     EXPECT_TRUE (
                         testimages::identical (render (composited, 1.0f, part), render (plain, 1.0f, part)));
+
+                    // Painted where the window puts the view when it repaints the whole window: the
+                    // framework's own drawing moves by rounding with the device offset (glyph and
+                    // edge positions), and so does the plot drawn into the view's image, within the
+                    // same tolerance. The tick's repaint of the view alone paints it at the origin.
+                    const auto inWindow = [] (MultiTrackOverlay& overlay)
+                    {
+                        return testimages::render (overlay.getWidth() + 26, overlay.getHeight() + 148,
+                            [&] (juce::Graphics& g)
+                            {
+                                g.setOrigin ({ 26, 148 });
+                                g.reduceClipRegion (overlay.getLocalBounds());
+                                overlay.paintEntireComponent (g, false);
+                            });
+                    };
+                    EXPECT_LE (maxChannelDifference (inWindow (composited), inWindow (plain)), 4);
                 }
             }
 }
