@@ -150,7 +150,8 @@ template <typename Pixel> void PathLayerStack::blendRows (juce::Image::BitmapDat
     // (background, grid lines and the hatching's few shades under each set of layers), and each
     // is blended once per paint.
     constexpr int cacheBits = 10;
-    std::vector<juce::uint64> cacheKeys ((size_t) 1 << cacheBits, ~(juce::uint64) 0);
+    // A key always has its mask, never 0, in the upper half: 0 marks an empty slot.
+    std::vector<juce::uint64> cacheKeys ((size_t) 1 << cacheBits, 0);
     std::vector<Pixel> cacheValues ((size_t) 1 << cacheBits);
 
     for (size_t firstLayer = 0; firstLayer < layers.size(); firstLayer += maxLayersPerPass)
@@ -159,7 +160,7 @@ template <typename Pixel> void PathLayerStack::blendRows (juce::Image::BitmapDat
         std::array<juce::PixelARGB, maxLayersPerPass> full {};
         for (size_t l = 0; l < numLayers; ++l)
             full[l] = layers[firstLayer + l].colour;
-        std::fill (cacheKeys.begin(), cacheKeys.end(), ~(juce::uint64) 0);
+        std::fill (cacheKeys.begin(), cacheKeys.end(), 0);
 
         for (int row = 0; row < area.getHeight(); ++row)
         {
