@@ -220,7 +220,8 @@ void MultiTrackOverlay::paint (juce::Graphics& g)
     const auto fw = (float) w;
     const auto fph = (float) ph;
 
-    g.fillAll (plotBackground);
+    if (tracks.empty() || ph <= 9)
+        g.fillAll (plotBackground);
 
     if (tracks.empty())
     {
@@ -238,12 +239,20 @@ void MultiTrackOverlay::paint (juce::Graphics& g)
         return;
     }
 
-    paintGrid (g, fw, fph);
-    paintClashes (g, 0.0f, fw, 0.0f, fph);
+    if (compositeCurves && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        paintPlotComposited (g, g.getClipBounds().getIntersection (getLocalBounds()), fw, fph);
+    }
+    else
+    {
+        g.fillAll (plotBackground);
+        paintGrid (g, fw, fph);
+        paintClashes (g, 0.0f, fw, 0.0f, fph);
 
-    for (const auto& track : tracks)
-        if (track.visible)
-            paintTrackCurve (g, track, 0.0f, fw, 0.0f, fph);
+        for (const auto& track : tracks)
+            if (track.visible)
+                paintTrackCurve (g, track, 0.0f, fw, 0.0f, fph);
+    }
 
     if (relayCount == 0)
         drawEmptyStateText (g, "ADD 'HALVERNIX RELAY' TO OTHER TRACKS TO COMPARE THEM HERE", w, ph);
@@ -277,6 +286,48 @@ void MultiTrackOverlay::paintTrackCurve (
 
     g.setColour (colour.withAlpha ((juce::uint8) (track.isMain ? 0xff : 0xe6)));
     g.strokePath (path, juce::PathStrokeType (track.isMain ? 2.0f : 1.4f));
+}
+
+void MultiTrackOverlay::paintPlotComposited (
+    juce::Graphics& g, juce::Rectangle<int> clip, float width, float plotHeight)
+{
+    if (clip.isEmpty())
+        return;
+
+    // Everything under the curves goes into an opaque image of the repainted area; the nine fills
+    // and strokes, each a pass over much of the plot when drawn one after another, are then
+    // blended onto it in one pass, and the image is copied out once.
+    if (plotImage.getWidth() != clip.getWidth() || plotImage.getHeight() != clip.getHeight())
+        plotImage = juce::Image (
+            juce::Image::RGB, clip.getWidth(), clip.getHeight(), false, juce::SoftwareImageType());
+    {
+        juce::Graphics pg (plotImage);
+        pg.setOrigin (-clip.getPosition());
+        pg.fillAll (plotBackground);
+        paintGrid (pg, width, plotHeight);
+        paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotImage, clip.getPosition());
+    }
+
+    curveLayers.begin (plotImage.getBounds(),
+        juce::AffineTransform::translation ((float) -clip.getX(), (float) -clip.getY()));
+    for (const auto& track : tracks)
+    {
+        if (!track.visible)
+            continue;
+        const auto path = buildSpectrumPath (track.magnitudes.data(), track.numBins, track.sampleRate,
+            tiltDbPerOct, calibDb, floorDb, 0.0f, 0.0f, width, plotHeight);
+        const juce::Colour colour (track.colour);
+        curveLayers.addFill (path, colour.withAlpha ((juce::uint8) 0x1a));
+
+        // The outline Graphics::strokePath fills at one device pixel per unit.
+        juce::Path stroke;
+        juce::PathStrokeType (track.isMain ? 2.0f : 1.4f).createStrokedPath (stroke, path, {}, 1.0f);
+        curveLayers.addFill (stroke, colour.withAlpha ((juce::uint8) (track.isMain ? 0xff : 0xe6)));
+    }
+    curveLayers.blendOnto (plotImage);
+
+    g.setOpacity (1.0f); // images take the context's opacity
+    g.drawImageAt (plotImage, clip.getX(), clip.getY());
 }
 
 void MultiTrackOverlay::paintHoverReadout (

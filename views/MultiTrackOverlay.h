@@ -2,6 +2,7 @@
 
 #include "common/SpectrumMagnitude.h"
 #include "views/ClashDetection.h"
+#include "views/PathLayerStack.h"
 #include "views/TrackLabels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -102,6 +103,12 @@ public:
     float getFloor() const noexcept { return floorDb; }
     juce::Point<int> getHoverPos() const noexcept { return hoverPos; }
 
+    /** Where one image pixel is one device pixel, the plot (background, grid, clash marks and the
+        curves' fills and strokes) is drawn into an image of the view's own and the curves are
+        blended onto it in one pass (PathLayerStack): the same pixels as drawing every step on the
+        context. False draws every step on the context, the plain form. */
+    bool compositeCurves = true;
+
     /** One clash input per track, in track order, main curve included. Views into `tracks`. */
     std::vector<ClashTrack> makeClashInputs() const;
 
@@ -133,7 +140,13 @@ private:
     void paintGrid (juce::Graphics& g, float width, float plotHeight);
     void paintTrackCurve (
         juce::Graphics& g, const OverlayTrack& track, float left, float right, float top, float bottom);
+    void paintPlotComposited (juce::Graphics& g, juce::Rectangle<int> clip, float width, float plotHeight);
     void paintHoverReadout (juce::Graphics& g, float left, float top, float right, float bottom);
+    /** paintClashes onto a context that draws into `image` with image pixel (0, 0) at `origin`
+        of the view, an image the view owns: the tint-and-hatch layer is blended into its pixels
+        directly, as drawing it through the clip would. */
+    void paintClashes (juce::Graphics& g, float left, float right, float top, float bottom,
+        juce::Image* image, juce::Point<int> origin);
     void paintClashColumns (juce::Graphics& g, const ClashBands& bands, float left, float right, float top,
         float bottom, juce::RectangleList<int>& hatchArea, const juce::RectangleList<int>* columnClip);
     void paintClashLegend (juce::Graphics& g, int x, int y);
@@ -164,6 +177,8 @@ private:
 
     HatchTiles hatchTiles;  // one period of the hatching, drawn on first use
     juce::Image clashLayer; // column tint and hatching for the last plot size
+    juce::Image plotImage;  // the plot as drawn by the last composited paint
+    PathLayerStack curveLayers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiTrackOverlay)
 };
