@@ -37,8 +37,10 @@ DravenelAudioProcessorEditor::DravenelAudioProcessorEditor (DravenelAudioProcess
 {
     auto& p = audioProcessor;
 
-    // 1. From here on every child takes its drawing from the house look-and-feel.
+    // 1. From here on every child takes its drawing from the house look-and-feel. Every paint
+    // covers the whole window with opaque pixels, so nothing behind it need be drawn.
     setLookAndFeel (&lookAndFeel);
+    setOpaque (true);
 
     // 2, 3. Built once: neither a resize nor a paint rebuilds them.
     sketchTitle.build ("HALVERNIX", 38.0f, 1.14f, 20.0f, 45.0f, 2.2f, 1.6f, 3.0f);

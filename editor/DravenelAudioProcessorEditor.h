@@ -69,8 +69,8 @@ public:
 
     /** Brings `freezeButton` in line with the processor's `frozen` flag. */
     void syncFreezeButton();
-    /** Rebuilds the overlay's tracks from the main curve and the viewed group's live Relays.
-        Unless forced, a frozen display that already holds tracks keeps them. */
+    /** Feeds the overlay the main curve and the viewed group's live Relays; it repaints only
+        for what changed. Unless forced, a frozen display that already holds tracks keeps them. */
     void feedMultiTrack (bool force);
     /** Rebuilds the Viewing combo's items only when one of the eight group labels changed. */
     void refreshViewingCombo();

@@ -244,12 +244,10 @@ void DravenelAudioProcessorEditor::feedMixerTable()
     }
 
     // With the Auto-Mixer on while another analyser owns the Relays, this one only suggests.
-    mixerView.drivesRelays = !active || p.hubOwner.load();
-    mixerView.repaint();
+    mixerView.setDrivesRelays (!active || p.hubOwner.load());
 
     showAutoMixState (autoToggle, active);
 
     mixerView.setStatus (mixRef > automix::silenceLimitLufs, mixRef, genreName (genre), active);
     mixerView.setRows (std::move (rows));
-    mixerView.repaint();
 }

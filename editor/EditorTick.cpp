@@ -121,7 +121,7 @@ void DravenelAudioProcessorEditor::feedMultiTrack (bool force)
     if (!force && p.frozen.load (std::memory_order_relaxed) && !multiTrackOverlay.getTracks().empty())
         return;
 
-    multiTrackOverlay.clearTracks();
+    // The overlay repaints only for what changed; a track fed as it was stays as it is.
     multiTrackOverlay.setClashThreshold (p.clashThresh.load());
     multiTrackOverlay.setTilt (p.spectrumTilt.load());
     multiTrackOverlay.setCalibration (p.spectrumCalib.load());
@@ -134,6 +134,7 @@ void DravenelAudioProcessorEditor::feedMultiTrack (bool force)
     const auto& palette = themePaletteFor (p.theme.load());
     const double ownRate = p.sampleRate.load();
 
+    multiTrackOverlay.beginTracks();
     if (p.mainCurve.load())
     {
         p.copySpectrum (spectrumScratch.data(), DravenelAudioProcessor::spectrumBins);
@@ -153,7 +154,7 @@ void DravenelAudioProcessorEditor::feedMultiTrack (bool force)
             palette.colours[(size_t) trackColourIndex (i)], "relay:" + juce::String (track.instanceId), true);
     }
 
-    multiTrackOverlay.repaint();
+    multiTrackOverlay.endTracks();
 }
 
 juce::String DravenelAudioProcessorEditor::relayGroupLabel (int group) const

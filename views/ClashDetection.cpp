@@ -6,6 +6,7 @@
 #include "views/ViewColours.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -220,6 +221,56 @@ const juce::Image& MultiTrackOverlay::getClashLayer (int width, int height)
 
 void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right, float top, float bottom)
 {
+    paintClashes (g, left, right, top, bottom, nullptr, {});
+}
+
+namespace
+{
+/** Blends `layer` (drawn at `at` of the view) into the pixels of `image` (pixel (0, 0) at `origin`
+    of the view) inside `region`: per pixel the blend drawImageAt applies at full opacity. The
+    layer repeats every hatchSpacing pixels across, and down between its first and last rows, so
+    its pixels are read from one period; under it a row is mostly one colour, so each row blends
+    its period over that colour once and only other pixels are blended one by one. */
+template <typename Pixel>
+void blendLayerInto (juce::Image::BitmapData& dest, const juce::Image& layer, juce::Point<int> at,
+    juce::Point<int> origin, const juce::RectangleList<int>& region)
+{
+    const juce::Image::BitmapData src (layer, juce::Image::BitmapData::readOnly);
+    const int h = layer.getHeight();
+    for (const auto& r : region)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            int sy = y - at.y;
+            if (sy > 0 && sy < h - 1 && h > hatchSpacing + 2)
+                sy = 1 + (sy - 1) % hatchSpacing;
+            auto* d = reinterpret_cast<Pixel*> (dest.getPixelPointer (r.getX() - origin.x, y - origin.y));
+            const auto* period = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (sy));
+
+            const Pixel under = *d;
+            const auto underValue = under.getNativeARGB();
+            std::array<Pixel, hatchSpacing> over;
+            for (size_t i = 0; i < over.size(); ++i)
+            {
+                over[i] = under;
+                over[i].blend (period[i]);
+            }
+
+            int sx = (r.getX() - at.x) % hatchSpacing;
+            for (int n = r.getWidth(); n > 0; --n, ++d)
+            {
+                if (d->getNativeARGB() == underValue)
+                    *d = over[(size_t) sx];
+                else
+                    d->blend (period[sx]);
+                sx = sx == hatchSpacing - 1 ? 0 : sx + 1;
+            }
+        }
+}
+} // namespace
+
+void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right, float top, float bottom,
+    juce::Image* image, juce::Point<int> origin)
+{
     // On a whole-pixel plot whose columns cannot overlap, the tint and the hatching (one 9-px
     // period repeated) come from a pre-drawn layer instead of a column fill and some hundred
     // clipped full-height lines: the same pixels within rounding at a small part of the cost.
@@ -259,13 +310,28 @@ void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right
         for (const auto& column : hatchArea)
             stepwise.add (word.getIntersection (column));
 
+    const auto& layer = getClashLayer ((int) std::ceil (w), y1 - y0);
+    if (image != nullptr)
+    {
+        auto region = hatchArea;
+        for (const auto& r : stepwise)
+            region.subtract (r);
+        region.clipTo (image->getBounds() + origin);
+        region.clipTo (juce::Rectangle<int> (x0, y0, layer.getWidth(), layer.getHeight()));
+        juce::Image::BitmapData dest (*image, juce::Image::BitmapData::readWrite);
+        if (dest.pixelFormat == juce::Image::RGB)
+            blendLayerInto<juce::PixelRGB> (dest, layer, { x0, y0 }, origin, region);
+        else
+            blendLayerInto<juce::PixelARGB> (dest, layer, { x0, y0 }, origin, region);
+    }
+    else
     {
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (hatchArea);
         for (const auto& r : stepwise)
             g.excludeClipRegion (r);
         g.setOpacity (1.0f); // images take the context's opacity
-        g.drawImageAt (getClashLayer ((int) std::ceil (w), y1 - y0), x0, y0);
+        g.drawImageAt (layer, x0, y0);
     }
 
     juce::RectangleList<int> unused;

@@ -43,7 +43,7 @@ void DynamicsMeter::setMeters (float peakLeft, float peakRight, float rmsLeft, f
         }
         tickCount = 0;
     }
-    repaint();
+    repaintIfChanged();
 }
 
 void DynamicsMeter::setLoudness (
@@ -54,7 +54,7 @@ void DynamicsMeter::setLoudness (
     integratedLufs = dynamics::saneLoudness (integrated);
     lraLu = dynamics::saneRange (rangeLu);
     truePeakDbtp = dynamics::saneLoudness (truePeak);
-    repaint();
+    repaintIfChanged();
 }
 
 void DynamicsMeter::setCbAssist (bool on)
@@ -67,7 +67,49 @@ void DynamicsMeter::setCbAssist (bool on)
 
 void DynamicsMeter::setHudMode (bool on)
 {
+    if (hudMode == on)
+        return;
     hudMode = on;
+    repaint();
+}
+
+void DynamicsMeter::computeShown (Shown& into) const
+{
+    const auto layout = dynamics::layoutFor (getWidth(), getHeight(), hudMode);
+    into.valid = true;
+    into.hud = hudMode;
+    into.cbAssist = cbAssist;
+    into.width = getWidth();
+    into.height = getHeight();
+
+    // As paintBar draws them: nothing below 4 px of bar, no body or tick of 1 px or less.
+    const auto fbh = static_cast<float> (layout.barHeight);
+    for (size_t c = 0; c < 2; ++c)
+    {
+        const auto& state = ballistics[c];
+        const float body = layout.barHeight >= 4 ? dynamics::dbToBarFraction (state.rmsDb) * fbh : 0.0f;
+        const float tick = layout.barHeight >= 4 ? dynamics::dbToBarFraction (state.peakDb) * fbh : 0.0f;
+        into.barPixels[2 * c] = body > 1.0f ? body : 0.0f;
+        into.barPixels[2 * c + 1] = tick > 1.0f ? tick : 0.0f;
+        into.bodyColours[c] = body > 1.0f ? dynamics::levelColour (state.rmsDb).getARGB() : 0u;
+        into.heldTexts[2 * c] = dynamics::formatBarDb (heldPeakDb[c]);
+        into.heldTexts[2 * c + 1] = dynamics::formatBarDb (heldRmsDb[c]);
+        into.heldColours[c] = dynamics::levelColour (heldPeakDb[c]).getARGB();
+    }
+
+    const auto advice = dynamics::headroomAdvice (truePeakDbtp);
+    into.loudnessTexts = { dynamics::formatLufs (momentaryLufs), dynamics::formatLufs (shortTermLufs),
+        dynamics::formatLufs (integratedLufs), dynamics::loudnessRangeText (lraLu),
+        dynamics::formatLufs (truePeakDbtp), dynamics::headroomHeadline (truePeakDbtp), advice.sentence };
+    into.loudnessColours = { dynamics::truePeakColour (truePeakDbtp).getARGB(), advice.colour.getARGB() };
+}
+
+void DynamicsMeter::repaintIfChanged()
+{
+    computeShown (nextShown);
+    if (nextShown == shown)
+        return;
+    std::swap (shown, nextShown);
     repaint();
 }
 

@@ -29,17 +29,20 @@ public:
     std::function<void()> onReset;
 
     /** Linear peak and RMS levels (1 = full scale). Runs the ballistics for both channels,
-        advances the readout refresh and repaints. */
+        advances the readout refresh and repaints when a bar, a tick or a readout changes as drawn
+        (a level below a bar's floor shows as the floor). */
     void setMeters (float peakLeft, float peakRight, float rmsLeft, float rmsRight);
 
-    /** Loudness in LUFS (-120 = no value), range in LU, true peak in dBTP. Repaints. */
+    /** Loudness in LUFS (-120 = no value), range in LU, true peak in dBTP. Repaints when a text
+        or colour they are drawn with changes. */
     void setLoudness (
         float momentaryLufs, float shortTermLufs, float integratedLufs, float lraLu, float truePeakDbtp);
 
     /** Colour-blind zone words on the right bar. Repaints only on a change. */
     void setCbAssist (bool on);
 
-    /** The single-page HUD look: no panel, no inset, its own loudness block forms. Repaints. */
+    /** The single-page HUD look: no panel, no inset, its own loudness block forms. Repaints on a
+        change. */
     void setHudMode (bool on);
 
     void mouseDown (const juce::MouseEvent& event) override;
@@ -84,6 +87,25 @@ private:
     void paintZoneLabels (juce::Graphics& g, int x, int w, int t, int bh);
     void paintScale (juce::Graphics& g, const dynamics::Layout& layout);
 
+    /** What a paint shows of the values, as drawn: bar and tick heights in pixels (0 where none
+        is drawn), the readout texts and their colours. */
+    struct Shown
+    {
+        bool valid = false;
+        bool hud = false, cbAssist = false;
+        int width = 0, height = 0;
+        std::array<float, 4> barPixels {}; // per channel: RMS body, peak tick
+        std::array<juce::uint32, 2> bodyColours {};
+        std::array<juce::String, 4> heldTexts {};
+        std::array<juce::uint32, 2> heldColours {};
+        std::array<juce::String, 7> loudnessTexts {};
+        std::array<juce::uint32, 2> loudnessColours {};
+
+        bool operator== (const Shown&) const = default;
+    };
+    void computeShown (Shown& into) const;
+    void repaintIfChanged();
+
     std::array<float, 2> peakLin {};
     std::array<float, 2> rmsLin {};
     float momentaryLufs = dynamics::noLoudness;
@@ -110,6 +132,7 @@ private:
     juce::Font headlineTextFont { juce::FontOptions {} };
     int headlineWidth = 0;
     std::map<juce::String, float> chipTextWidths;
+    Shown shown, nextShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicsMeter)
 };

@@ -113,18 +113,56 @@ float yToGainDb (float y, juce::Rectangle<int> fader)
 
 MixerView::~MixerView() = default;
 
+namespace
+{
+/** Whether two rows are drawn alike: the same texts and colours, and in Manual mode the same
+    fader place; the table shows suggestions and, with the Auto-Mixer on, the applied gains as
+    texts of one decimal. */
+bool drawnAlike (const MixerRow& a, const MixerRow& b, bool faders, bool appliedShown)
+{
+    const auto gainText = [] (float db) { return formatSignedDb (shownGainDb (db)); };
+    const auto suggestionText = [&gainText] (const MixerRow& row)
+    { return suggestionShown (row) ? gainText (row.suggestDb) : "--"; };
+    const bool common = a.colour == b.colour && a.name == b.name && a.role == b.role && a.locked == b.locked
+        && loudnessText (a.measuredValid, a.measuredLufs) == loudnessText (b.measuredValid, b.measuredLufs)
+        && formatPan (a.pan) == formatPan (b.pan);
+    if (!common)
+        return false;
+    if (faders)
+        return juce::exactlyEqual (shownGainDb (a.appliedDb), shownGainDb (b.appliedDb));
+    return suggestionText (a) == suggestionText (b)
+        && (!appliedShown || gainText (a.appliedDb) == gainText (b.appliedDb));
+}
+} // namespace
+
 void MixerView::setRows (std::vector<MixerRow> newRows)
 {
+    const bool alike = std::equal (rows.begin(), rows.end(), newRows.begin(), newRows.end(),
+        [this] (const MixerRow& a, const MixerRow& b) { return drawnAlike (a, b, manualMode, autoOn); });
     rows = std::move (newRows);
+    if (!alike)
+        repaint();
 }
 
 void MixerView::setStatus (
     bool newMixRefValid, float newMixRefLufs, juce::String newGenreName, bool newAutoOn)
 {
+    const bool alike = loudnessText (mixRefValid, mixRefLufs) == loudnessText (newMixRefValid, newMixRefLufs)
+        && genreName == newGenreName && autoOn == newAutoOn;
     mixRefValid = newMixRefValid;
     mixRefLufs = newMixRefLufs;
     genreName = std::move (newGenreName);
     autoOn = newAutoOn;
+    if (!alike)
+        repaint();
+}
+
+void MixerView::setDrivesRelays (bool drives)
+{
+    if (drives == drivesRelays)
+        return;
+    drivesRelays = drives;
+    repaint();
 }
 
 void MixerView::setManualMode (bool on)

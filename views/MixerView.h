@@ -67,11 +67,16 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    /** Replaces the rows; no repaint (the feed repaints). */
+    /** Replaces the rows; repaints when a row would be drawn differently (a loudness shows with
+        one decimal, or as "--" without a value; a gain moves its fader). */
     void setRows (std::vector<MixerRow> newRows);
 
-    /** Stores the status line's values; no repaint. */
+    /** Stores the status line's values; repaints when the line would read differently. */
     void setStatus (bool newMixRefValid, float newMixRefLufs, juce::String newGenreName, bool newAutoOn);
+
+    /** Whether this analyser drives the Relays (false shows the ownership warning); repaints on a
+        change. */
+    void setDrivesRelays (bool drives);
 
     /** Faders (true) or table (false). A change ends any drag and repaints; otherwise nothing. */
     void setManualMode (bool on);

@@ -34,6 +34,8 @@ void drawEmptyStateText (juce::Graphics& g, const juce::String& text, int width,
 
 MultiTrackOverlay::MultiTrackOverlay()
 {
+    // Every paint starts by filling the whole view with the opaque plot colour.
+    setOpaque (true);
     tracks.reserve (tracklabels::maxLabelledTracks);
     hitAreas.reserve (tracklabels::maxLabelledTracks);
 }
@@ -42,28 +44,67 @@ MultiTrackOverlay::~MultiTrackOverlay() = default;
 
 void MultiTrackOverlay::clearTracks()
 {
+    if (!tracks.empty())
+        repaint();
     tracks.clear();
+    fedTracks = 0;
+    relayCount = 0;
+}
+
+void MultiTrackOverlay::beginTracks()
+{
+    fedTracks = 0;
     relayCount = 0;
 }
 
 void MultiTrackOverlay::addTrack (const juce::String& name, const float* magnitudes, int count,
     double sampleRate, std::uint32_t colourArgb, const juce::String& key, bool isRelay)
 {
-    auto& track = tracks.emplace_back();
-    track.name = name;
-    track.key = key.isNotEmpty() ? key : name;
-    track.numBins = magnitudes != nullptr ? std::clamp (count, 0, OverlayTrack::maxBins) : 0;
-
-    for (int i = 0; i < track.numBins; ++i)
-        track.magnitudes[(size_t) i] = harmlessMagnitude (magnitudes[i]);
-
-    track.sampleRate = harmlessSampleRate (sampleRate);
-    track.colour = colourArgb;
-    track.isMain = !isRelay;
-    track.visible = hiddenKeys.count (track.key) == 0;
-
+    const bool added = fedTracks >= tracks.size();
+    auto& track = added ? tracks.emplace_back() : tracks[fedTracks];
+    ++fedTracks;
     if (isRelay)
         ++relayCount;
+
+    // Only what differs is written, so a feed that repeats the list changes nothing.
+    bool changed = added;
+    const auto assign = [&changed] (auto& field, const auto& value)
+    {
+        if (!(field == value))
+        {
+            field = value;
+            changed = true;
+        }
+    };
+    assign (track.name, name);
+    assign (track.key, key.isNotEmpty() ? key : name);
+
+    const int bins = magnitudes != nullptr ? std::clamp (count, 0, OverlayTrack::maxBins) : 0;
+    for (int i = bins; i < track.numBins; ++i)
+        track.magnitudes[(size_t) i] = 0.0f;
+    assign (track.numBins, bins);
+    for (int i = 0; i < bins; ++i)
+        assign (track.magnitudes[(size_t) i], harmlessMagnitude (magnitudes[i]));
+
+    assign (track.sampleRate, harmlessSampleRate (sampleRate));
+    assign (track.colour, colourArgb);
+    assign (track.isMain, !isRelay);
+    assign (track.visible, hiddenKeys.count (track.key) == 0);
+
+    if (changed)
+        repaint();
+}
+
+void MultiTrackOverlay::endTracks()
+{
+    if (tracks.size() > fedTracks)
+    {
+        tracks.resize (fedTracks);
+        repaint();
+    }
+
+    if (labelStyle == 1 && calloutsMoving)
+        repaint();
 }
 
 void MultiTrackOverlay::showAllTracks()
@@ -74,25 +115,41 @@ void MultiTrackOverlay::showAllTracks()
     repaint();
 }
 
+namespace
+{
+template <typename Value> bool changeTo (Value& field, Value value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+} // namespace
+
 void MultiTrackOverlay::setRelayNumber (int number)
 {
-    relayNumber = number;
+    if (changeTo (relayNumber, number))
+        repaint();
 }
 void MultiTrackOverlay::setClashThreshold (float dB)
 {
-    clashThreshDb = dB;
+    if (changeTo (clashThreshDb, dB))
+        repaint();
 }
 void MultiTrackOverlay::setTilt (float dBPerOct)
 {
-    tiltDbPerOct = dBPerOct;
+    if (changeTo (tiltDbPerOct, dBPerOct))
+        repaint();
 }
 void MultiTrackOverlay::setCalibration (float dB)
 {
-    calibDb = dB;
+    if (changeTo (calibDb, dB))
+        repaint();
 }
 void MultiTrackOverlay::setFloor (float dB)
 {
-    floorDb = dB;
+    if (changeTo (floorDb, dB))
+        repaint();
 }
 
 void MultiTrackOverlay::setLabelStyle (int style)
@@ -163,7 +220,8 @@ void MultiTrackOverlay::paint (juce::Graphics& g)
     const auto fw = (float) w;
     const auto fph = (float) ph;
 
-    g.fillAll (plotBackground);
+    if (tracks.empty() || ph <= 9)
+        g.fillAll (plotBackground);
 
     if (tracks.empty())
     {
@@ -181,12 +239,20 @@ void MultiTrackOverlay::paint (juce::Graphics& g)
         return;
     }
 
-    paintGrid (g, fw, fph);
-    paintClashes (g, 0.0f, fw, 0.0f, fph);
+    if (compositeCurves && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        paintPlotComposited (g, g.getClipBounds().getIntersection (getLocalBounds()), fw, fph);
+    }
+    else
+    {
+        g.fillAll (plotBackground);
+        paintGrid (g, fw, fph);
+        paintClashes (g, 0.0f, fw, 0.0f, fph);
 
-    for (const auto& track : tracks)
-        if (track.visible)
-            paintTrackCurve (g, track, 0.0f, fw, 0.0f, fph);
+        for (const auto& track : tracks)
+            if (track.visible)
+                paintTrackCurve (g, track, 0.0f, fw, 0.0f, fph);
+    }
 
     if (relayCount == 0)
         drawEmptyStateText (g, "ADD 'HALVERNIX RELAY' TO OTHER TRACKS TO COMPARE THEM HERE", w, ph);
@@ -220,6 +286,48 @@ void MultiTrackOverlay::paintTrackCurve (
 
     g.setColour (colour.withAlpha ((juce::uint8) (track.isMain ? 0xff : 0xe6)));
     g.strokePath (path, juce::PathStrokeType (track.isMain ? 2.0f : 1.4f));
+}
+
+void MultiTrackOverlay::paintPlotComposited (
+    juce::Graphics& g, juce::Rectangle<int> clip, float width, float plotHeight)
+{
+    if (clip.isEmpty())
+        return;
+
+    // Everything under the curves goes into an opaque image of the repainted area; the nine fills
+    // and strokes, each a pass over much of the plot when drawn one after another, are then
+    // blended onto it in one pass, and the image is copied out once.
+    if (plotImage.getWidth() != clip.getWidth() || plotImage.getHeight() != clip.getHeight())
+        plotImage = juce::Image (
+            juce::Image::RGB, clip.getWidth(), clip.getHeight(), false, juce::SoftwareImageType());
+    {
+        juce::Graphics pg (plotImage);
+        pg.setOrigin (-clip.getPosition());
+        pg.fillAll (plotBackground);
+        paintGrid (pg, width, plotHeight);
+        paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotImage, clip.getPosition());
+    }
+
+    curveLayers.begin (plotImage.getBounds(),
+        juce::AffineTransform::translation ((float) -clip.getX(), (float) -clip.getY()));
+    for (const auto& track : tracks)
+    {
+        if (!track.visible)
+            continue;
+        const auto path = buildSpectrumPath (track.magnitudes.data(), track.numBins, track.sampleRate,
+            tiltDbPerOct, calibDb, floorDb, 0.0f, 0.0f, width, plotHeight);
+        const juce::Colour colour (track.colour);
+        curveLayers.addFill (path, colour.withAlpha ((juce::uint8) 0x1a));
+
+        // The outline Graphics::strokePath fills at one device pixel per unit.
+        juce::Path stroke;
+        juce::PathStrokeType (track.isMain ? 2.0f : 1.4f).createStrokedPath (stroke, path, {}, 1.0f);
+        curveLayers.addFill (stroke, colour.withAlpha ((juce::uint8) (track.isMain ? 0xff : 0xe6)));
+    }
+    curveLayers.blendOnto (plotImage);
+
+    g.setOpacity (1.0f); // images take the context's opacity
+    g.drawImageAt (plotImage, clip.getX(), clip.getY());
 }
 
 void MultiTrackOverlay::paintHoverReadout (

@@ -2,6 +2,7 @@
 
 #include "common/SpectrumMagnitude.h"
 #include "views/ClashDetection.h"
+#include "views/PathLayerStack.h"
 #include "views/TrackLabels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,8 +32,10 @@ struct OverlayTrack
     tracks in one log-frequency plot, the clash bands behind them, track labels (chips or callouts)
     that hide and show single tracks on a click, and a per-track level readout under the mouse.
 
-    The editor's tick rebuilds the track list from scratch (clearTracks, the setters, addTrack per
-    track, one repaint); the hidden keys and the callout smoothing outlive the list. Layout is taken
+    The editor's tick feeds the whole track list (the setters, beginTracks, addTrack per track,
+    endTracks); a track that comes again as it was is left as it is, and the view repaints only
+    when something it draws changed, or while the callouts are still gliding into place. The
+    hidden keys and the callout smoothing outlive the list. Layout is taken
     from the size in paint; the hit areas of the last paint are what a click is tested against.
     No callbacks. [message thread only]
 
@@ -54,24 +57,35 @@ public:
 
     // Feed -------------------------------------------------------------------------------------
 
-    /** Removes every track; hidden keys, callout states and settings stay. No repaint. */
+    /** Removes every track; hidden keys, callout states and settings stay. Repaints when there
+        were tracks. */
     void clearTracks();
 
-    /** Appends a track: the first min(count, 2048) magnitudes are copied (made harmless as above),
-        the rest are 0; an empty key takes the name; visible unless its key is hidden. No repaint. */
+    /** Starts feeding the list again from its first track: each addTrack that follows takes the
+        next place, and endTracks drops the places not fed. */
+    void beginTracks();
+
+    /** Feeds the next track: the first min(count, 2048) magnitudes (made harmless as above), the
+        rest 0; an empty key takes the name; visible unless its key is hidden. Repaints when the
+        track differs from the one in its place. */
     void addTrack (const juce::String& name, const float* magnitudes, int count, double sampleRate,
         std::uint32_t colourArgb, const juce::String& key, bool isRelay);
+
+    /** Ends a feed: drops the tracks past the last one fed (repainting when there were any), and
+        repaints while the callouts are still moving towards their places. */
+    void endTracks();
 
     /** Shows every track again and forgets the hidden keys. Repaints. */
     void showAllTracks();
 
-    void setRelayNumber (int number);    ///< viewed relay group 1..8 for the empty text; no repaint
-    void setClashThreshold (float dB);   ///< display dB; no repaint
-    void setTilt (float dBPerOct);       ///< no repaint
-    void setCalibration (float dB);      ///< no repaint
-    void setFloor (float dB);            ///< bottom of the dB axis; no repaint
-    void setLabelStyle (int style);      ///< 1 = callouts, else chips; repaints on a change
-    void setColourBlindAssist (bool on); ///< "CLASH" words on the plot; repaints on a change
+    // Each repaints on a change.
+    void setRelayNumber (int number);    ///< viewed relay group 1..8 for the empty text
+    void setClashThreshold (float dB);   ///< display dB
+    void setTilt (float dBPerOct);       ///< dB per octave
+    void setCalibration (float dB);      ///< dB
+    void setFloor (float dB);            ///< bottom of the dB axis
+    void setLabelStyle (int style);      ///< 1 = callouts, else chips
+    void setColourBlindAssist (bool on); ///< "CLASH" words on the plot
 
     // State, read-only -------------------------------------------------------------------------
 
@@ -88,6 +102,12 @@ public:
     float getCalibration() const noexcept { return calibDb; }
     float getFloor() const noexcept { return floorDb; }
     juce::Point<int> getHoverPos() const noexcept { return hoverPos; }
+
+    /** Where one image pixel is one device pixel, the plot (background, grid, clash marks and the
+        curves' fills and strokes) is drawn into an image of the view's own and the curves are
+        blended onto it in one pass (PathLayerStack): the same pixels as drawing every step on the
+        context. False draws every step on the context, the plain form. */
+    bool compositeCurves = true;
 
     /** One clash input per track, in track order, main curve included. Views into `tracks`. */
     std::vector<ClashTrack> makeClashInputs() const;
@@ -120,7 +140,13 @@ private:
     void paintGrid (juce::Graphics& g, float width, float plotHeight);
     void paintTrackCurve (
         juce::Graphics& g, const OverlayTrack& track, float left, float right, float top, float bottom);
+    void paintPlotComposited (juce::Graphics& g, juce::Rectangle<int> clip, float width, float plotHeight);
     void paintHoverReadout (juce::Graphics& g, float left, float top, float right, float bottom);
+    /** paintClashes onto a context that draws into `image` with image pixel (0, 0) at `origin`
+        of the view, an image the view owns: the tint-and-hatch layer is blended into its pixels
+        directly, as drawing it through the clip would. */
+    void paintClashes (juce::Graphics& g, float left, float right, float top, float bottom,
+        juce::Image* image, juce::Point<int> origin);
     void paintClashColumns (juce::Graphics& g, const ClashBands& bands, float left, float right, float top,
         float bottom, juce::RectangleList<int>& hatchArea, const juce::RectangleList<int>* columnClip);
     void paintClashLegend (juce::Graphics& g, int x, int y);
@@ -134,7 +160,9 @@ private:
     const juce::Image& getClashLayer (int width, int height);
 
     std::vector<OverlayTrack> tracks;
+    std::size_t fedTracks = 0; ///< places fed since beginTracks
     std::uint64_t relayCount = 0;
+    bool calloutsMoving = false; ///< the last paint moved a callout
     int relayNumber = 0;
     std::vector<LabelHitArea> hitAreas;
     std::set<juce::String> hiddenKeys;
@@ -149,6 +177,8 @@ private:
 
     HatchTiles hatchTiles;  // one period of the hatching, drawn on first use
     juce::Image clashLayer; // column tint and hatching for the last plot size
+    juce::Image plotImage;  // the plot as drawn by the last composited paint
+    PathLayerStack curveLayers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiTrackOverlay)
 };

@@ -101,22 +101,102 @@ SpectrumAnalyzer::~SpectrumAnalyzer() = default;
 
 void SpectrumAnalyzer::pushSpectrum (const float* mags, juce::int32 n, double rate)
 {
+    const int count = mags == nullptr ? 0 : juce::jlimit (0, maxBins, n);
+    bool changed = !juce::exactlyEqual (sampleRate, rate) || count != numBins;
     sampleRate = rate;
-    numBins = mags == nullptr ? 0 : juce::jlimit (0, maxBins, n);
+    numBins = count;
 
     for (int i = 0; i < numBins; ++i)
     {
-        magnitudes[static_cast<size_t> (i)] = harmlessMagnitude (mags[i]);
+        auto& magnitude = magnitudes[static_cast<size_t> (i)];
         auto& peak = peakHold[static_cast<size_t> (i)];
-        peak = std::max (peak * peakDecay, magnitudes[static_cast<size_t> (i)]);
+        const float newMagnitude = harmlessMagnitude (mags[i]);
+        const float newPeak = std::max (peak * peakDecay, newMagnitude);
+        changed
+            = changed || !juce::exactlyEqual (newMagnitude, magnitude) || !juce::exactlyEqual (newPeak, peak);
+        magnitude = newMagnitude;
+        peak = newPeak;
     }
 
-    repaint();
+    // A spectrum fed again as it was, with the settings as they were, shows nothing new.
+    const auto hover = plotArea.contains (hoverPos) ? hoverPos : juce::Point<int> (-1, -1);
+    if (!changed && shown.painted && shown.plot == plotArea && shown.hud == hudMode
+        && juce::exactlyEqual (shown.tilt, tiltDbPerOct) && juce::exactlyEqual (shown.calib, calibDb)
+        && juce::exactlyEqual (shown.floor, floorDb) && shown.hover == hover)
+        return;
+
+    repaintIfChanged();
 }
 
 void SpectrumAnalyzer::setHudMode (bool shouldBeHud)
 {
+    if (hudMode == shouldBeHud)
+        return;
     hudMode = shouldBeHud;
+    repaint();
+}
+
+void SpectrumAnalyzer::computeShown (Shown& into) const
+{
+    // The last paint's plot: a change of size repaints by itself, and the next feed measures the
+    // new plot.
+    into.painted = !plotArea.isEmpty();
+    into.hud = hudMode;
+    into.tilt = tiltDbPerOct;
+    into.calib = calibDb;
+    into.floor = floorDb;
+    into.rate = sampleRate;
+    into.plot = plotArea;
+    into.hover = plotArea.contains (hoverPos) ? hoverPos : juce::Point<int> (-1, -1);
+    into.hoverText = into.hover.x >= 0 && numBins >= 2 ? hoverLevelText (plotArea) : juce::String();
+    into.levels.clear();
+    if (plotArea.getHeight() < 10 || numBins < 2)
+        return;
+
+    // The same columns, bands and clamps as the paint: equal levels draw equal pixels.
+    const auto shownLevel = [this] (const float* mags, float f, float octaves)
+    {
+        const float level
+            = displayLevelDb (bandLevel (mags, numBins, sampleRate, f, octaves), f, tiltDbPerOct, calibDb);
+        return !(level >= floorDb) ? floorDb
+                                   : (level < spectrumdisplay::topDb ? level : spectrumdisplay::topDb);
+    };
+
+    if (hudMode)
+    {
+        // A bar of half a pixel or less and a tick within 0.2 dB of the floor are not drawn.
+        const auto h = static_cast<float> (plotArea.getHeight());
+        const float range = spectrumdisplay::topDb - floorDb;
+        for (int i = 0; i < numBars; ++i)
+        {
+            const float fc
+                = fractionToFrequency ((static_cast<float> (i) + 0.5f) / static_cast<float> (numBars));
+            const float bar = shownLevel (magnitudes.data(), fc, barBandOctaves);
+            const float peak = shownLevel (peakHold.data(), fc, barBandOctaves);
+            into.levels.push_back ((bar - floorDb) * h / range > 0.5f ? bar : floorDb);
+            into.levels.push_back (peak > floorDb + 0.2f ? peak : floorDb);
+        }
+        return;
+    }
+
+    const auto width = static_cast<float> (plotArea.getWidth());
+    const int n = width >= static_cast<float> (spectrumdisplay::maxCurvePoints)
+        ? spectrumdisplay::maxCurvePoints
+        : !(width >= static_cast<float> (spectrumdisplay::minCurvePoints)) ? spectrumdisplay::minCurvePoints
+                                                                           : static_cast<int> (width);
+    for (const float* mags : { magnitudes.data(), peakHold.data() })
+        for (int i = 0; i < n; ++i)
+            into.levels.push_back (
+                shownLevel (mags, fractionToFrequency (static_cast<float> (i) / static_cast<float> (n - 1)),
+                    spectrumdisplay::curveBandOctaves));
+}
+
+void SpectrumAnalyzer::repaintIfChanged()
+{
+    computeShown (nextShown);
+    if (nextShown.painted && nextShown == shown)
+        return;
+    std::swap (shown, nextShown);
     repaint();
 }
 
@@ -453,11 +533,6 @@ void SpectrumAnalyzer::paintHoverReadout (juce::Graphics& g, juce::Rectangle<int
     const auto mx = static_cast<float> (juce::jlimit (px, px + pw, hoverPos.x));
     const float f = fractionToFrequency ((mx - static_cast<float> (px)) / static_cast<float> (pw));
 
-    const float b = bandLevel (magnitudes.data(), numBins, sampleRate, f, spectrumdisplay::curveBandOctaves);
-    const float level = b <= spectrumdisplay::levelFloor
-        ? -99.0f
-        : clampLevel (displayLevelDb (b, f, tiltDbPerOct, calibDb), -99.0f, 48.0f);
-
     const int lineX = static_cast<int> (mx);
     g.setColour (juce::Colour (0x59f7f3eb));
     g.fillRect (juce::Rectangle<int> (lineX, py, 1, ph));
@@ -478,8 +553,21 @@ void SpectrumAnalyzer::paintHoverReadout (juce::Graphics& g, juce::Rectangle<int
 
     g.setColour (HouseColours::gold);
     g.setFont (monoFont (10.0f, 0.0f, false));
-    g.drawText (level <= -98.0f ? juce::String ("-INF DB") : juce::String (level, 1) + " DB",
-        juce::Rectangle<int> (bx + 5, by + 17, 114, 17).toFloat(), juce::Justification::centredLeft, true);
+    g.drawText (hoverLevelText (plot), juce::Rectangle<int> (bx + 5, by + 17, 114, 17).toFloat(),
+        juce::Justification::centredLeft, true);
+}
+
+juce::String SpectrumAnalyzer::hoverLevelText (juce::Rectangle<int> plot) const
+{
+    const int px = plot.getX(), pw = plot.getWidth();
+    const auto mx = static_cast<float> (juce::jlimit (px, px + pw, hoverPos.x));
+    const float f = fractionToFrequency ((mx - static_cast<float> (px)) / static_cast<float> (pw));
+
+    const float b = bandLevel (magnitudes.data(), numBins, sampleRate, f, spectrumdisplay::curveBandOctaves);
+    const float level = b <= spectrumdisplay::levelFloor
+        ? -99.0f
+        : clampLevel (displayLevelDb (b, f, tiltDbPerOct, calibDb), -99.0f, 48.0f);
+    return level <= -98.0f ? juce::String ("-INF DB") : juce::String (level, 1) + " DB";
 }
 
 void SpectrumAnalyzer::mouseMove (const juce::MouseEvent& e)

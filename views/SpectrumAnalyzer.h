@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 /** The spectrum display of the SINGLE CHANNEL page: the main input's magnitude spectrum as a
     gradient-filled curve with a peak-hold line or, in the compact HUD layout, as 64 bars with peak
@@ -60,11 +61,15 @@ public:
     ~SpectrumAnalyzer() override;
 
     /** Copies min(n, 2048) magnitudes measured at rate Hz, lets every peak-hold entry below that
-        count fall by 0.4 dB or rise to its new magnitude, and repaints. Magnitudes are stored as
-        harmlessMagnitude makes them: 0 when not finite or negative, at most 1e6. */
+        count fall by 0.4 dB or rise to its new magnitude, and repaints when the picture changes:
+        the curve, the peak hold or the bars at any column, the header's tilt or calibration, the
+        floor or the hover readout (tiltDbPerOct and calibDb written since count too). A level
+        below the floor shows as the floor, so a peak hold decaying below it repaints nothing.
+        Magnitudes are stored as harmlessMagnitude makes them: 0 when not finite or negative, at
+        most 1e6. */
     void pushSpectrum (const float* mags, juce::int32 n, double rate);
 
-    /** Switches the compact HUD layout on or off and repaints. */
+    /** Switches the compact HUD layout on or off; repaints on a change. */
     void setHudMode (bool shouldBeHud);
 
     void mouseMove (const juce::MouseEvent& e) override;
@@ -82,6 +87,30 @@ private:
     void paintHeader (juce::Graphics& g, juce::Rectangle<int> header);
     void paintHoverReadout (juce::Graphics& g, juce::Rectangle<int> plot);
     void clearHitAreas();
+    /** The hover readout's level text ("-12.5 DB", "-INF DB") for the mouse at x over plot. */
+    juce::String hoverLevelText (juce::Rectangle<int> plot) const;
+
+    /** What a paint shows from the spectrum and the settings, in the plot's own units: levels
+        clamped to its range at the columns (or bars) it draws, for the plot of the last paint. */
+    struct Shown
+    {
+        bool painted = false; // false before the first paint: every feed repaints
+        bool hud = false;
+        float tilt = 0.0f, calib = 0.0f, floor = 0.0f;
+        double rate = 0.0;
+        juce::Rectangle<int> plot;
+        juce::Point<int> hover;
+        juce::String hoverText;
+        std::vector<float> levels; // curve, then peak hold; empty when no curve is drawn
+
+        bool operator== (const Shown&) const = default;
+    };
+    /** Computes what a paint would show into `into`, reusing its storage. */
+    void computeShown (Shown& into) const;
+    /** Repaints when what a paint would show differs from what was last asked to be painted. */
+    void repaintIfChanged();
+
+    Shown shown, nextShown;
 
     // The curve's fill and stroke gradients pre-rendered over the plot (with a margin for the
     // stroke), drawn through the curve's outline as a clip: the same pixels as filling with the

@@ -5,6 +5,8 @@
 #include "lookandfeel/PanelPainters.h"
 #include "views/ViewColours.h"
 
+#include <cstring>
+
 StereoFieldView::StereoFieldView() = default;
 
 StereoFieldView::~StereoFieldView()
@@ -16,15 +18,23 @@ void StereoFieldView::pushPoints (const float* left, const float* right, int cou
 {
     if (count <= 0 || left == nullptr || right == nullptr)
     {
+        pointsChanged = pointsChanged || numPoints != 0;
         numPoints = 0;
         return;
     }
 
-    numPoints = std::min (count, maxPoints);
+    const int n = std::min (count, maxPoints);
+    pointsChanged = pointsChanged || n != numPoints;
+    numPoints = n;
     for (int i = 0; i < numPoints; ++i)
     {
-        traceLeft[static_cast<size_t> (i)] = stereofield::saneTraceSample (left[i]);
-        traceRight[static_cast<size_t> (i)] = stereofield::saneTraceSample (right[i]);
+        const auto l = stereofield::saneTraceSample (left[i]);
+        const auto r = stereofield::saneTraceSample (right[i]);
+        auto& storedLeft = traceLeft[static_cast<size_t> (i)];
+        auto& storedRight = traceRight[static_cast<size_t> (i)];
+        pointsChanged = pointsChanged || l != storedLeft || r != storedRight;
+        storedLeft = l;
+        storedRight = r;
     }
 }
 
@@ -35,13 +45,36 @@ void StereoFieldView::setMetrics (float newWidth, float newBalance, float newCor
     correlation = stereofield::saneCorrelation (newCorrelation);
     active = isActive;
     stereofield::updateAverages (averages, width, correlation, active);
+
+    computeShown (nextShown);
+    if (nextShown == shown && !pointsChanged && traceAtRest)
+        return;
+    std::swap (shown, nextShown);
+    pointsChanged = false;
     repaint();
 }
 
 void StereoFieldView::setHudMode (bool on)
 {
+    if (hudMode == on)
+        return;
     hudMode = on;
     repaint();
+}
+
+void StereoFieldView::computeShown (Shown& into) const
+{
+    into.valid = true;
+    into.hud = hudMode;
+    into.active = active;
+    into.meterCorrelation = active ? correlation : 0.0f;
+    into.width = getWidth();
+    into.height = getHeight();
+    const auto verdict = stereofield::verdictFor (averages, correlation, width, active);
+    into.texts = { stereofield::correlationText (correlation, active),
+        stereofield::averagesText (averages, active), stereofield::widthText (width, active),
+        stereofield::balanceText (balance, active), verdict.text };
+    into.verdictColour = verdict.colour.getARGB();
 }
 
 void StereoFieldView::resized() { }
@@ -142,7 +175,10 @@ void StereoFieldView::paintGoniometer (juce::Graphics& g, juce::Rectangle<int> a
     const auto square = stereofield::goniometerSquare (area);
     const int side = square.getWidth();
     if (side < 20)
+    {
+        traceAtRest = true; // no trace is drawn
         return;
+    }
 
     const auto bg = hudMode ? HouseColours::window : ViewColours::plotBackground;
     if (!traceImage.isValid() || traceImage.getWidth() != side || traceImage.getHeight() != side)
@@ -152,6 +188,19 @@ void StereoFieldView::paintGoniometer (juce::Graphics& g, juce::Rectangle<int> a
         juce::Graphics fresh (traceImage);
         fresh.fillAll (bg);
     }
+
+    // The pixels before this paint's fade and strokes: when they come out the same, the trace has
+    // come to rest, and the same pairs would leave it so again.
+    const auto pixelRows = [this] (auto&& visit)
+    {
+        const juce::Image::BitmapData data (traceImage, juce::Image::BitmapData::readWrite);
+        const auto rowBytes = static_cast<size_t> (data.width * data.pixelStride);
+        for (int y = 0; y < data.height; ++y)
+            visit (data.getLinePointer (y), static_cast<size_t> (y) * rowBytes, rowBytes);
+    };
+    traceBefore.resize (static_cast<size_t> (side) * static_cast<size_t> (side) * 4);
+    pixelRows ([this] (const juce::uint8* row, size_t offset, size_t bytes)
+        { std::memcpy (traceBefore.data() + offset, row, bytes); });
 
     {
         juce::Graphics trace (traceImage);
@@ -174,6 +223,11 @@ void StereoFieldView::paintGoniometer (juce::Graphics& g, juce::Rectangle<int> a
             }
         }
     }
+
+    bool unchanged = true;
+    pixelRows ([this, &unchanged] (const juce::uint8* row, size_t offset, size_t bytes)
+        { unchanged = unchanged && std::memcmp (traceBefore.data() + offset, row, bytes) == 0; });
+    traceAtRest = unchanged;
 
     if (g.getClipBounds().intersects (square))
         g.drawImageAt (traceImage, square.getX(), square.getY());

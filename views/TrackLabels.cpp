@@ -130,6 +130,7 @@ void MultiTrackOverlay::paintCallouts (juce::Graphics& g, juce::Rectangle<int> a
     using namespace tracklabels;
 
     hitAreas.clear();
+    calloutsMoving = false;
 
     const auto L = (float) area.getX();
     const auto R = (float) area.getRight();
@@ -181,6 +182,7 @@ void MultiTrackOverlay::paintCallouts (juce::Graphics& g, juce::Rectangle<int> a
         if (callouts.size() > maxCalloutStates)
             callouts.clear();
         auto& s = callouts[track.name];
+        const auto before = s;
 
         if (s.smoothedPos >= 0.0f)
             pos = s.smoothedPos + (pos - s.smoothedPos) * positionSmoothing;
@@ -198,6 +200,10 @@ void MultiTrackOverlay::paintCallouts (juce::Graphics& g, juce::Rectangle<int> a
         else
             target = std::min (target, B - 18.0f);
         s.labelY = s.labelY < 0.0f ? target : s.labelY + (target - s.labelY) * heightSmoothing;
+        // The smoothing reaches a state it keeps in a few seconds; until then each paint may move
+        // the callout, so the feed keeps repainting.
+        calloutsMoving = calloutsMoving || s.smoothedPos != before.smoothedPos
+            || s.shownPos != before.shownPos || s.labelY != before.labelY;
 
         const int lw = std::min (
             (int) std::ceil (juce::GlyphArrangement::getStringWidth (tagFont, track.name)) + 10, maxTagWidth);

@@ -10,6 +10,7 @@ list(APPEND HALVERNIX_VIEWS_SOURCES
 # Multi-track overlay, clash marks and track labels.
 list(APPEND HALVERNIX_VIEWS_SOURCES
     ${CMAKE_SOURCE_DIR}/views/MultiTrackOverlay.cpp
+    ${CMAKE_SOURCE_DIR}/views/PathLayerStack.cpp
     ${CMAKE_SOURCE_DIR}/views/ClashDetection.cpp
     ${CMAKE_SOURCE_DIR}/views/TrackLabels.cpp
 )

@@ -1,9 +1,10 @@
 // Paint cost of the multi-track overlay with the framework's software renderer at the size the
 // default 1040 x 680 window gives it (984 x 500): the main curve and 8 relay tracks with every
 // clash band flagged, the colour-blind words on and the hover readout showing, in chip and in
-// callout style; the clash detector alone; and the hatching laid from tiles beside the same
-// hatching drawn line by line through a clip list. Each figure also reads as a fraction of the
-// editor's 33 ms tick.
+// callout style, and in chip style with every step drawn on the context (the curves filled and
+// stroked one after another); the clash detector alone; and the hatching laid from tiles beside
+// the same hatching drawn line by line through a clip list. Each figure also reads as a fraction
+// of the editor's 33 ms tick.
 #include "bench/support/BenchSupport.h"
 #include "views/ClashDetection.h"
 #include "views/MultiTrackOverlay.h"
@@ -60,9 +61,10 @@ void feedFull (MultiTrackOverlay& overlay)
     }
 }
 
-void paintOverlay (benchmark::State& state, int labelStyle)
+void paintOverlay (benchmark::State& state, int labelStyle, bool composite = true)
 {
     MultiTrackOverlay overlay;
+    overlay.compositeCurves = composite;
     overlay.setSize (width, height);
     overlay.setLabelStyle (labelStyle);
     overlay.setColourBlindAssist (true);
@@ -89,6 +91,7 @@ void paintOverlay (benchmark::State& state, int labelStyle)
 }
 BENCHMARK_CAPTURE (paintOverlay, chips, 0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintOverlay, callouts, 1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintOverlay, chips_plain_steps, 0, false)->Unit (benchmark::kMillisecond);
 
 void clashBands (benchmark::State& state)
 {

@@ -419,3 +419,43 @@ TEST_F (EditorPaintingTest, TheStatusLineNamesMakerVersionAndRate)
     EXPECT_TRUE (editor->statusArea.contains (changed)) << changed.toString();
 }
 } // namespace
+
+// The window says it is opaque, so the framework draws nothing behind it: on every page its own
+// paint must cover every pixel, giving the picture it gives alone over any background.
+TEST_F (EditorPaintingTest, TheWindowCoversItsWholeBoundsAsItSaysItDoes)
+{
+    struct Backing : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::red); }
+    };
+
+    for (const bool hud : { false, true })
+        for (int page = 0; page < 4; ++page)
+        {
+            if (!DravenelAudioProcessorEditor::isTabShown (page) || (hud && page != 0))
+                continue;
+            SCOPED_TRACE ("page " + juce::String (page) + (hud ? " HUD" : ""));
+            analyser->singleHud = hud;
+            auto editor = openAt (
+                { DravenelAudioProcessorEditor::defaultWidth, DravenelAudioProcessorEditor::defaultHeight },
+                page);
+            EXPECT_TRUE (editor->isOpaque());
+            // The goniometer's trace fades with each paint: let it come to rest first.
+            for (int i = 0; i < 60; ++i)
+                renderWindow (*editor);
+
+            Backing backing;
+            backing.setSize (editor->getWidth(), editor->getHeight());
+            backing.addAndMakeVisible (*editor);
+            const auto shown = testimages::render (backing.getWidth(), backing.getHeight(),
+                [&] (juce::Graphics& g) { backing.paintEntireComponent (g, false); });
+            backing.removeChildComponent (editor.get());
+
+            EXPECT_TRUE (testimages::identical (shown, renderWindow (*editor)));
+            int uncovered = 0;
+            for (int y = 0; y < shown.getHeight(); ++y)
+                for (int x = 0; x < shown.getWidth(); ++x)
+                    uncovered += shown.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+            EXPECT_EQ (uncovered, 0);
+        }
+}

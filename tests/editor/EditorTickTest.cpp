@@ -6,9 +6,11 @@
 
 #include "PeerProcess.h"
 #include "platform/Platform.h"
+#include "tests/support/RepaintProbe.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -77,6 +79,96 @@ TEST_F (EditorTickTest, PageZeroShowsTheProcessorsMeasurementsOfARealSignal)
     editor.timerCallback();
     EXPECT_TRUE (spectrum.hudMode && stereo.isHudMode() && dynamics.isHudMode());
     EXPECT_EQ (spectrum.getY(), 79);
+}
+
+/** Live Relay entries written straight into group 1 of the analyser's hub block, each with a
+    steady hump of spectrum; heartbeats are renewed on each call. */
+void publishSteadyRelays (DravenelAudioProcessor& analyser, int count, float extraAtBin100 = 0.0f)
+{
+    auto* block = analyser.hubLink.getView();
+    ASSERT_TRUE (RelayHubLink::isValid (block));
+    auto& group = block->groups[0];
+    for (int e = 0; e < count; ++e)
+    {
+        auto& entry = group.entries[e];
+        entry.instanceId = 500u + (unsigned) e;
+        entry.sampleRate = rate;
+        entry.loudnessLufs = -14.0f;
+        const auto name = "Track " + std::to_string (e + 1);
+        std::memset (entry.name, 0, sizeof (entry.name));
+        std::memcpy (entry.name, name.data(), name.size());
+        for (int bin = 0; bin < relayhub::spectrumBins; ++bin)
+        {
+            const double octaves = std::log2 ((bin + 0.5) * rate / 4096.0 / (60.0 * std::pow (2.0, e)));
+            entry.spectrum[bin] = (float) (0.05 * std::exp (-octaves * octaves));
+        }
+        entry.spectrum[100] += extraAtBin100;
+        entry.heartbeatMs = platform::tickCountMs();
+        entry.state.store (relayhub::entryLive);
+    }
+}
+
+// What the window shows changes only with what it is fed: ticks over silence or steady Relays
+// ask for no repaint once their pictures stand, and the first change asks again.
+TEST_F (EditorTickTest, TicksRepaintOnlyWhatTheirFeedChanged)
+{
+    DravenelAudioProcessorEditor editor (*analyser);
+    editor.stopTimer();
+    std::vector<std::pair<const char*, repaintprobe::RepaintProbe*>> probes;
+    for (auto [name, view] :
+        { std::pair<const char*, juce::Component*> { "spectrum", &editor.spectrumAnalyzer },
+            { "stereo", &editor.stereoFieldView }, { "dynamics", &editor.dynamicsMeter },
+            { "overlay", &editor.multiTrackOverlay } })
+        probes.emplace_back (name, &repaintprobe::RepaintProbe::attach (*view));
+
+    // One tick as the window runs it: 33 ms of audio, the tick, and a paint when one was asked.
+    const auto tick = [&] (float level)
+    {
+        play (*analyser, 0.033, 1000.0, level, 0.5f);
+        publishSteadyRelays (*analyser, 3);
+        editor.timerCallback();
+        bool asked = false;
+        for (auto& [name, probe] : probes)
+            asked = probe->requests > 0 || asked;
+        if (asked)
+            renderWindow (editor);
+        std::vector<std::string> askedBy;
+        for (auto& [name, probe] : probes)
+            if (probe->takeRequest())
+                askedBy.emplace_back (name);
+        return askedBy;
+    };
+    const auto settle = [&] (float level)
+    {
+        for (int i = 0; i < 600 && !tick (level).empty(); ++i)
+        {
+        }
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ (tick (level), std::vector<std::string>()) << "tick " << i << " after settling";
+    };
+
+    {
+        SCOPED_TRACE ("SINGLE CHANNEL in silence");
+        settle (0.0f);
+        const auto asked = tick (0.5f);
+        EXPECT_EQ (asked, (std::vector<std::string> { "spectrum", "stereo", "dynamics" }))
+            << "a tone arrives";
+    }
+    {
+        SCOPED_TRACE ("MULTI-TRACK with steady Relays");
+        editor.setPage (1);
+        settle (0.0f);
+        const auto* tracks = editor.multiTrackOverlay.getTracks().data();
+        EXPECT_EQ (editor.multiTrackOverlay.getTracks().size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            tick (0.0f);
+        EXPECT_EQ (editor.multiTrackOverlay.getTracks().data(), tracks) << "the tracks were built again";
+
+        play (*analyser, 0.033, 1000.0, 0.0f, 0.5f);
+        publishSteadyRelays (*analyser, 3, 0.2f);
+        editor.timerCallback();
+        EXPECT_GT (probes.back().second->requests, 0) << "one Relay's spectrum changed";
+    }
 }
 
 TEST_F (EditorTickTest, OnlyThePageShownIsFed)

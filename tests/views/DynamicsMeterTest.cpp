@@ -2,6 +2,7 @@
 
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/PanelPainters.h"
+#include "tests/support/RepaintProbe.h"
 #include "tests/views/MeterViewSupport.h"
 
 #include <gtest/gtest.h>
@@ -786,3 +787,103 @@ TEST_F (DynamicsPaint, GarbageThroughEverySetter)
         { juce::Point<int> (0, 0), juce::Point<int> (10, 10), juce::Point<int> (2000, 30) })
         paintView (meter, size.x, size.y);
 }
+
+namespace
+{
+/** One tick's values as the window feeds them. */
+struct MeterFeed
+{
+    float peak, rms; // linear, both channels
+    float momentary, shortTerm, integrated, range, truePeak;
+};
+
+void apply (DynamicsMeter& meter, const MeterFeed& f)
+{
+    meter.setMeters (f.peak, f.peak * 0.9f, f.rms, f.rms * 0.9f);
+    meter.setLoudness (f.momentary, f.shortTerm, f.integrated, f.range, f.truePeak);
+}
+
+const MeterFeed silentFeed { 0.0f, 0.0f, -120.0f, -120.0f, -120.0f, 0.0f, -120.0f };
+const MeterFeed toneFeed { 0.5f, 0.35f, -14.0f, -14.5f, -15.0f, 3.0f, -6.0f };
+
+MeterFeed musicFeed (int i)
+{
+    const auto wobble = (float) std::sin (0.7 * i);
+    return { 0.4f + 0.3f * wobble, 0.2f + 0.1f * wobble, -12.0f + 3.0f * wobble, -13.0f + wobble,
+        -14.0f + 0.1f * (float) i, 4.0f + 0.1f * (float) i, -3.0f + 2.0f * wobble };
+}
+} // namespace
+
+// In the window the meter is fed on every tick; it must repaint exactly when its picture changes,
+// and the picture must stay what a freshly fed meter paints.
+class DynamicsMeterRepaints : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P (DynamicsMeterRepaints, OnlyAChangedPictureRepaintsAndItMatchesAFreshPaint)
+{
+    const bool hud = GetParam();
+    const int w = hud ? meterviews::hudDynamicsWidth : meterviews::windowPanelWidth;
+    const int h = hud ? meterviews::hudPanelHeight : meterviews::windowPanelHeight;
+    DynamicsMeter meter;
+    meter.setHudMode (hud);
+    meter.setSize (w, h);
+    repaintprobe::FeedChecker checker (meter, [&] { return paintView (meter, w, h); });
+
+    std::vector<MeterFeed> fed;
+    const auto feedOf = [&meter, &fed] (MeterFeed f)
+    {
+        return [&meter, &fed, f]
+        {
+            fed.push_back (f);
+            apply (meter, f);
+        };
+    };
+
+    {
+        SCOPED_TRACE ("silence");
+        EXPECT_GE (checker.feedUntilAtRest (feedOf (silentFeed), 30), 1);
+    }
+    {
+        SCOPED_TRACE ("a steady tone");
+        const auto first = checker.feed (feedOf (toneFeed));
+        EXPECT_TRUE (first.requested && first.changed);
+        // The RMS body glides up and the readouts catch up within a refresh or two.
+        EXPECT_GT (checker.feedUntilAtRest (feedOf (toneFeed), 200), 5);
+    }
+    {
+        SCOPED_TRACE ("one value");
+        auto same = toneFeed;
+        same.momentary = -14.04f; // still reads -14.0
+        const auto hidden = checker.feed (feedOf (same));
+        EXPECT_FALSE (hidden.requested);
+        EXPECT_FALSE (hidden.changed);
+        auto changed = toneFeed;
+        changed.momentary = -13.9f;
+        const auto visible = checker.feed (feedOf (changed));
+        EXPECT_TRUE (visible.requested && visible.changed);
+    }
+    {
+        SCOPED_TRACE ("music");
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto outcome = checker.feed (feedOf (musicFeed (i)));
+            EXPECT_TRUE (outcome.requested && outcome.changed) << "feed " << i;
+        }
+    }
+    {
+        SCOPED_TRACE ("silence after music");
+        // The peak tick falls to the floor, the RMS body below the bar's bottom, the readouts
+        // to -INF: then nothing moves.
+        EXPECT_GT (checker.feedUntilAtRest (feedOf (silentFeed), 300), 5);
+    }
+
+    DynamicsMeter fresh;
+    fresh.setHudMode (hud);
+    for (const auto& f : fed)
+        apply (fresh, f);
+    EXPECT_TRUE (testimages::identical (paintView (fresh, w, h), checker.picture()));
+}
+
+INSTANTIATE_TEST_SUITE_P (WindowAndHud, DynamicsMeterRepaints, ::testing::Bool(),
+    [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? "Hud" : "Window"; });

@@ -2,6 +2,7 @@
 
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
+#include "tests/support/RepaintProbe.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/TextFuzz.h"
 
@@ -997,3 +998,107 @@ TEST (MixerViewPaint, TwoPaintsOfOneStateAreIdentical)
         EXPECT_TRUE (testimages::identical (first, paintView (fresh.view, mixerWidth, mixerHeight)));
     }
 }
+
+namespace
+{
+struct MixerFeed
+{
+    std::vector<MixerRow> rows;
+    bool mixRefValid;
+    float mixRefLufs;
+    bool drives;
+};
+
+void apply (MixerView& view, const MixerFeed& f)
+{
+    view.setDrivesRelays (f.drives);
+    view.setStatus (f.mixRefValid, f.mixRefLufs, "Pop", false);
+    view.setRows (f.rows);
+}
+
+MixerFeed tableFeed()
+{
+    MixerFeed f { {}, true, -14.0f, true };
+    const char* names[] = { "Kick", "Bass", "Vox" };
+    for (int i = 0; i < 3; ++i)
+    {
+        MixerRow row;
+        row.colour = 0xff30d158u + (juce::uint32) i * 0x00203040u;
+        row.name = names[i];
+        row.role = "Drums";
+        row.measuredValid = true;
+        row.measuredLufs = -18.0f - (float) i;
+        row.hasSuggestion = true;
+        row.suggestDb = 1.5f - (float) i;
+        row.appliedDb = 0.5f * (float) i;
+        row.pan = 0.2f * (float) i;
+        row.trackId = 100 + i;
+        f.rows.push_back (row);
+    }
+    return f;
+}
+} // namespace
+
+// The window feeds the table on every tick; it must repaint exactly when what it shows changes
+// and show what a freshly fed view shows, in both modes.
+class MixerViewRepaints : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P (MixerViewRepaints, OnlyAChangedPictureRepaintsAndItMatchesAFreshPaint)
+{
+    const bool manual = GetParam();
+    MixerView view;
+    view.setManualMode (manual);
+    repaintprobe::FeedChecker checker (view, [&view] { return paintView (view, mixerWidth, mixerHeight); });
+    const auto feedOf = [&view] (MixerFeed f) { return [&view, f] { apply (view, f); }; };
+
+    auto feed = tableFeed();
+    const auto first = checker.feed (feedOf (feed));
+    EXPECT_TRUE (first.requested && first.changed);
+    EXPECT_EQ (checker.feedUntilAtRest (feedOf (feed), 30), 0);
+
+    struct Change
+    {
+        const char* name;
+        std::function<void (MixerFeed&)> apply;
+        bool shows;
+    };
+    // The table shows applied gains only with the Auto-Mixer on; the faders show them always.
+    const Change changes[] = {
+        { "a loudness within its shown decimal", [] (MixerFeed& f) { f.rows[1].measuredLufs = -19.04f; },
+            false },
+        { "a loudness without a value",
+            [] (MixerFeed& f)
+            {
+                f.rows[2].measuredValid = false;
+                f.rows[2].measuredLufs = -70.0f;
+            },
+            true },
+        { "that loudness moving unshown", [] (MixerFeed& f) { f.rows[2].measuredLufs = -75.0f; }, false },
+        { "the mix reference within its decimal", [] (MixerFeed& f) { f.mixRefLufs = -14.02f; }, false },
+        { "the mix reference", [] (MixerFeed& f) { f.mixRefLufs = -12.5f; }, true },
+        { "an applied gain", [] (MixerFeed& f) { f.rows[0].appliedDb = -3.0f; }, manual },
+        { "a suggestion", [] (MixerFeed& f) { f.rows[0].suggestDb = 4.0f; }, !manual },
+        { "a pan", [] (MixerFeed& f) { f.rows[1].pan = -0.6f; }, true },
+        { "a lock", [] (MixerFeed& f) { f.rows[2].locked = true; }, true },
+        { "the ownership", [] (MixerFeed& f) { f.drives = false; }, true },
+        { "a track leaving", [] (MixerFeed& f) { f.rows.pop_back(); }, true },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        change.apply (feed);
+        const auto outcome = checker.feed (feedOf (feed));
+        EXPECT_EQ (outcome.requested, change.shows);
+        EXPECT_EQ (outcome.changed, change.shows);
+    }
+
+    MixerView fresh;
+    fresh.setManualMode (manual);
+    apply (fresh, feed);
+    EXPECT_TRUE (testimages::identical (paintView (fresh, mixerWidth, mixerHeight), checker.picture()));
+}
+
+INSTANTIATE_TEST_SUITE_P (TableAndFaders, MixerViewRepaints, ::testing::Bool(),
+    [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? "Faders" : "Table"; });

@@ -2,6 +2,7 @@
 // rules, the empty-state texts and the hint, hidden tracks across feeds, the hover readout, clicks
 // on stale hit areas, garbage spectra from other processes, and repeatable pictures.
 #include "OverlayTestSupport.h"
+#include "tests/support/RepaintProbe.h"
 
 #include "lookandfeel/Fonts.h"
 
@@ -402,6 +403,103 @@ TEST_F (OverlayFixture, TwoPaintsOfOneStateAreIdentical)
     }
 }
 
+TEST (OverlayCompositing, TheCurvesInOnePassKeepThePlainStepsPicture)
+{
+    // The overlay as the 760 x 460, 1040 x 680 and 1600 x 1200 windows size it, full (the main
+    // curve and eight relays, every band flagged, the colour-blind words, the readout showing),
+    // painted with the curves blended in one pass and with every step drawn on the context, at
+    // pixel scales 1 to 2 (hosts paint plug-in windows scaled). The fills may differ by 4/255
+    // per channel; the technique is exact, so at scale 1 nothing may differ at all, and scaled
+    // contexts take the plain steps.
+    const float bumps[] = { 40.0f, 90.0f, 180.0f, 400.0f, 900.0f, 2000.0f, 4500.0f, 9000.0f };
+    const juce::uint32 palette[] = { 0xff30d158, 0xff3c8ce6, 0xffe9b94d, 0xffa05cf0, 0xfff5793a, 0xff4dd6c8,
+        0xffef45a0, 0xfff7f3eb, 0xffb0e04d };
+    struct Size
+    {
+        int width, height;
+    };
+    const Size sizes[] = { { 704, 280 }, { pageWidth, pageHeight }, { 1544, 1020 } };
+
+    const auto makeOverlay = [&] (MultiTrackOverlay& overlay, Size size, int style, bool composite)
+    {
+        overlay.compositeCurves = composite;
+        overlay.setSize (size.width, size.height);
+        overlay.setLabelStyle (style);
+        overlay.setColourBlindAssist (true);
+        overlay.setClashThreshold (-40.0f);
+        addMain (overlay, musical (300.0f, 1.0f), palette[0]);
+        for (int i = 0; i < 8; ++i)
+            addRelay (overlay, "Track " + juce::String (i + 1), musical (bumps[i], 1.0f), palette[i + 1]);
+        hover (overlay, { size.width * 5 / 8, size.height / 2 });
+    };
+    const auto render = [] (MultiTrackOverlay& overlay, float scale, juce::Rectangle<int> clip)
+    {
+        return testimages::render ((int) std::ceil ((float) overlay.getWidth() * scale),
+            (int) std::ceil ((float) overlay.getHeight() * scale),
+            [&] (juce::Graphics& g)
+            {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                if (!clip.isEmpty())
+                    g.reduceClipRegion (clip);
+                overlay.paintEntireComponent (g, false);
+            });
+    };
+
+    for (const auto size : sizes)
+        for (const int style : { 0, 1 })
+            for (const float scale : { 1.0f, 1.25f, 1.5f, 2.0f })
+            {
+                SCOPED_TRACE (juce::String (size.width) + " x " + juce::String (size.height) + ", style "
+                    + juce::String (style) + ", scale " + juce::String (scale));
+                MultiTrackOverlay composited, plain;
+                makeOverlay (composited, size, style, true);
+                makeOverlay (plain, size, style, false);
+                const auto inputs = composited.makeClashInputs();
+                const auto bands = findClashBands (inputs.data(), inputs.size(), -40.0f, 0.0f);
+                ASSERT_EQ (std::count (bands.begin(), bands.end(), true), clashBandCount);
+
+                // Two paints, so the callouts' smoothing has moved as well.
+                for (int paint = 0; paint < 2; ++paint)
+                {
+                    const auto fast = render (composited, scale, {});
+                    const auto reference = render (plain, scale, {});
+                    EXPECT_LE (maxChannelDifference (fast, reference), 4);
+                    if (scale == 1.0f)
+                    {
+                        EXPECT_TRUE (testimages::identical (fast, reference));
+                    }
+                    if (size.width == pageWidth && paint == 1 && (scale == 1.0f || scale == 2.0f))
+                        testimages::save (fast,
+                            "overlay-composited-" + juce::String (style == 1 ? "callouts" : "chips") + "-x"
+                                + juce::String ((int) scale));
+                }
+
+                if (scale == 1.0f)
+                {
+                    // A repaint of part of the view (the editor's clip) draws only that part, the same.
+                    const juce::Rectangle<int> part (size.width / 3, 7, size.width / 2, size.height / 2);
+                    EXPECT_TRUE (
+                        testimages::identical (render (composited, 1.0f, part), render (plain, 1.0f, part)));
+
+                    // Painted where the window puts the view when it repaints the whole window: the
+                    // framework's own drawing moves by rounding with the device offset (glyph and
+                    // edge positions), and so does the plot drawn into the view's image, within the
+                    // same tolerance. The tick's repaint of the view alone paints it at the origin.
+                    const auto inWindow = [] (MultiTrackOverlay& overlay)
+                    {
+                        return testimages::render (overlay.getWidth() + 26, overlay.getHeight() + 148,
+                            [&] (juce::Graphics& g)
+                            {
+                                g.setOrigin ({ 26, 148 });
+                                g.reduceClipRegion (overlay.getLocalBounds());
+                                overlay.paintEntireComponent (g, false);
+                            });
+                    };
+                    EXPECT_LE (maxChannelDifference (inWindow (composited), inWindow (plain)), 4);
+                }
+            }
+}
+
 TEST_F (OverlayFixture, AShortPlotDrawsTheBackgroundAlone)
 {
     addRelay (overlay, "Kick", musical (80.0f, 1.0f), green);
@@ -411,3 +509,142 @@ TEST_F (OverlayFixture, AShortPlotDrawsTheBackgroundAlone)
     EXPECT_TRUE (overlay.getHitAreas().empty());
 }
 } // namespace
+
+namespace
+{
+/** One tick's tracks: names, spectra and colours, fed in order as the window's feed does. */
+struct OverlayFeed
+{
+    std::vector<juce::String> names;
+    std::vector<std::vector<float>> spectra;
+};
+
+void apply (MultiTrackOverlay& view, const OverlayFeed& f)
+{
+    plainSettings (view);
+    view.setRelayNumber (1);
+    view.beginTracks();
+    const juce::uint32 colours[] = { green, blue, gold, violet };
+    for (size_t i = 0; i < f.names.size(); ++i)
+        addRelay (view, f.names[i], f.spectra[i], colours[i % 4]);
+    view.endTracks();
+}
+
+OverlayFeed steadyFeed()
+{
+    return { { "Kick", "Keys", "Vox" },
+        { musical (80.0f, 1.0f), musical (1500.0f, 1.0f), plateau (300.0f, 3000.0f, 0.002f) } };
+}
+
+OverlayFeed musicFeed (int i)
+{
+    const auto wobble = (float) std::sin (0.9 * i);
+    return { { "Kick", "Keys", "Vox" },
+        { musical (80.0f + 10.0f * wobble, 1.0f + 0.3f * wobble), musical (1500.0f - 200.0f * wobble, 1.0f),
+            plateau (300.0f, 3000.0f + 100.0f * (float) i, 0.002f) } };
+}
+} // namespace
+
+// The window feeds the overlay its whole list on every tick; it must repaint exactly when its
+// picture changes, keep the tracks that come again as they were, and paint what a fresh overlay
+// fed the same list paints.
+TEST (OverlayRepaints, OnlyAChangedPictureRepaintsAndItMatchesAFreshPaint)
+{
+    MultiTrackOverlay view;
+    view.setSize (pageWidth, pageHeight);
+    repaintprobe::FeedChecker checker (view, [&view] { return paint (view); });
+    const auto feedOf = [&view] (OverlayFeed f) { return [&view, f] { apply (view, f); }; };
+
+    {
+        SCOPED_TRACE ("an empty group");
+        const auto first = checker.feed (feedOf ({}));
+        EXPECT_TRUE (first.requested && first.changed) << "the text names relay 1";
+        EXPECT_EQ (checker.feedUntilAtRest (feedOf ({}), 30), 0);
+    }
+    {
+        SCOPED_TRACE ("steady tracks");
+        const auto first = checker.feed (feedOf (steadyFeed()));
+        EXPECT_TRUE (first.requested && first.changed);
+        const auto* kept = view.getTracks().data();
+        EXPECT_EQ (checker.feedUntilAtRest (feedOf (steadyFeed()), 30), 0);
+        EXPECT_EQ (view.getTracks().data(), kept) << "the list was built again";
+    }
+    {
+        SCOPED_TRACE ("one value");
+        auto louder = steadyFeed();
+        louder.spectra[2][(size_t) (1000.0 * 2 * bins / rate)] = 0.05f;
+        const auto visible = checker.feed (feedOf (louder));
+        EXPECT_TRUE (visible.requested && visible.changed);
+    }
+    {
+        SCOPED_TRACE ("music");
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto outcome = checker.feed (feedOf (musicFeed (i)));
+            EXPECT_TRUE (outcome.requested && outcome.changed) << "feed " << i;
+        }
+    }
+    {
+        SCOPED_TRACE ("a track leaves, a setting changes");
+        auto two = musicFeed (11);
+        two.names.pop_back();
+        two.spectra.pop_back();
+        const auto left = checker.feed (feedOf (two));
+        EXPECT_TRUE (left.requested && left.changed);
+        const auto floor = checker.feed (
+            [&]
+            {
+                apply (view, two);
+                view.setFloor (-72.0f);
+            });
+        EXPECT_TRUE (floor.requested && floor.changed);
+        checker.feedUntilAtRest (feedOf (two), 30);
+    }
+
+    MultiTrackOverlay fresh;
+    fresh.setSize (pageWidth, pageHeight);
+    auto two = musicFeed (11);
+    two.names.pop_back();
+    two.spectra.pop_back();
+    apply (fresh, two);
+    EXPECT_TRUE (testimages::identical (paint (fresh), checker.picture()));
+
+    {
+        SCOPED_TRACE ("callouts glide into place, then rest");
+        const auto style = checker.feed (
+            [&]
+            {
+                apply (view, two);
+                view.setLabelStyle (1);
+            });
+        EXPECT_TRUE (style.requested && style.changed);
+        EXPECT_GE (checker.feedUntilAtRest (feedOf (two), 30), 0);
+
+        // The keys' loudest band moves: its callout glides there over many paints.
+        auto moved = two;
+        moved.spectra[1] = musical (4000.0f, 1.0f);
+        EXPECT_GT (checker.feedUntilAtRest (feedOf (moved), 600), 10);
+    }
+}
+
+// The overlay says it is opaque, so the window draws nothing behind it: each of its pictures
+// must cover every pixel.
+TEST_F (OverlayFixture, EveryPictureCoversTheWholeViewAsItSaysItDoes)
+{
+    EXPECT_TRUE (overlay.isOpaque());
+    const auto opaque = [] (const juce::Image& image)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() < 255)
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE (opaque (paint (overlay))) << "no tracks";
+    feedTwoRelays();
+    EXPECT_TRUE (opaque (paint (overlay))) << "chips";
+    overlay.setLabelStyle (1);
+    EXPECT_TRUE (opaque (paint (overlay))) << "callouts";
+    overlay.setSize (pageWidth, 20);
+    EXPECT_TRUE (opaque (paint (overlay))) << "a plot too short to draw";
+}

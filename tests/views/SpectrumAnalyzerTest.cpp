@@ -6,6 +6,7 @@
 #include "common/SpectrumMagnitude.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/HouseColours.h"
+#include "tests/support/RepaintProbe.h"
 #include "tests/support/TestImages.h"
 #include "views/SpectrumDisplayMaths.h"
 
@@ -1023,3 +1024,122 @@ TEST_F (SpectrumAnalyzerPaint, PanelSkipsOnlyWhatThePlotCovers)
         }
     }
 }
+
+namespace
+{
+/** A 1 kHz tone as the analyser's spectrum shows it: a few bins around its frequency. */
+std::vector<float> toneSpectrum()
+{
+    auto mags = flatSpectrum (0.0f);
+    const int bin = static_cast<int> (1000.0 * 4096.0 / rate);
+    for (int k = bin - 2; k <= bin + 2; ++k)
+        mags[static_cast<size_t> (k)] = 0.01f / static_cast<float> (1 + std::abs (k - bin));
+    return mags;
+}
+
+/** Programme-like spectra: a falling slope with a bump that moves from feed to feed. */
+std::vector<float> musicSpectrum (int feed)
+{
+    auto mags = flatSpectrum (0.0f);
+    const double bumpHz = 150.0 * std::pow (1.3, feed % 12);
+    for (int k = 1; k < 2048; ++k)
+    {
+        const double hz = k * rate / 4096.0;
+        const double octaves = std::log2 (hz / bumpHz);
+        mags[static_cast<size_t> (k)]
+            = (float) (0.004 * std::pow (hz / 100.0, -0.5) + 0.05 * std::exp (-2.0 * octaves * octaves));
+    }
+    return mags;
+}
+} // namespace
+
+// In the window every view is fed on every tick; it must repaint exactly when its picture
+// changes, and the picture must stay what a freshly fed view paints.
+class SpectrumAnalyzerRepaints : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P (SpectrumAnalyzerRepaints, OnlyAChangedPictureRepaintsAndItMatchesAFreshPaint)
+{
+    const bool hud = GetParam();
+    const auto prepare = [hud] (SpectrumAnalyzer& v)
+    {
+        v.setSize (hud ? hudW : normalW, hud ? hudH : normalH);
+        v.setHudMode (hud);
+    };
+    SpectrumAnalyzer view;
+    prepare (view);
+    repaintprobe::FeedChecker checker (view, [&view] { return paintView (view); });
+
+    std::vector<std::vector<float>> fed;
+    const auto push = [&view, &fed] (const std::vector<float>& mags)
+    {
+        return [&view, &fed, mags]
+        {
+            fed.push_back (mags);
+            view.pushSpectrum (mags.data(), 2048, rate);
+        };
+    };
+    const auto silence = flatSpectrum (0.0f);
+    const auto tone = toneSpectrum();
+
+    SCOPED_TRACE (hud ? "HUD bars" : "curve");
+    {
+        SCOPED_TRACE ("silence");
+        EXPECT_GE (checker.feedUntilAtRest (push (silence), 30), 1) << "the first feed draws the plot";
+    }
+    {
+        SCOPED_TRACE ("a steady tone");
+        const auto first = checker.feed (push (tone));
+        EXPECT_TRUE (first.requested && first.changed);
+        EXPECT_EQ (checker.feedUntilAtRest (push (tone), 30), 0) << "the peak hold sits on the curve";
+    }
+    {
+        SCOPED_TRACE ("one value");
+        auto louder = tone;
+        louder[static_cast<size_t> (1000.0 * 4096.0 / rate)] *= 4.0f;
+        const auto visible = checker.feed (push (louder));
+        EXPECT_TRUE (visible.requested && visible.changed);
+
+        // Far below the floor at 15 kHz: the picture cannot show it.
+        auto buried = louder;
+        buried[static_cast<size_t> (15000.0 * 4096.0 / rate)] = 1.0e-9f;
+        const auto hidden = checker.feed (push (buried));
+        EXPECT_FALSE (hidden.requested);
+        EXPECT_FALSE (hidden.changed);
+    }
+    {
+        SCOPED_TRACE ("music");
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto outcome = checker.feed (push (musicSpectrum (i)));
+            EXPECT_TRUE (outcome.requested && outcome.changed) << "feed " << i;
+        }
+    }
+    {
+        SCOPED_TRACE ("the tilt and calibration the window writes");
+        const auto music = musicSpectrum (11);
+        view.tiltDbPerOct = 3.0f;
+        const auto tilted = checker.feed (push (music));
+        EXPECT_TRUE (tilted.requested && tilted.changed);
+        view.calibDb = -2.5f;
+        const auto calibrated = checker.feed (push (music));
+        EXPECT_TRUE (calibrated.requested && calibrated.changed);
+    }
+    {
+        SCOPED_TRACE ("silence after music");
+        // The peak hold falls 0.4 dB a feed and comes to rest on the floor.
+        EXPECT_GT (checker.feedUntilAtRest (push (silence), 400), 20);
+    }
+
+    SpectrumAnalyzer fresh;
+    prepare (fresh);
+    fresh.tiltDbPerOct = 3.0f;
+    fresh.calibDb = -2.5f;
+    for (const auto& mags : fed)
+        fresh.pushSpectrum (mags.data(), 2048, rate);
+    EXPECT_TRUE (testimages::identical (paintView (fresh), checker.picture()));
+}
+
+INSTANTIATE_TEST_SUITE_P (CurveAndHud, SpectrumAnalyzerRepaints, ::testing::Bool(),
+    [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? "Hud" : "Curve"; });

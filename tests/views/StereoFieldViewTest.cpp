@@ -1,5 +1,6 @@
 #include "views/StereoFieldView.h"
 
+#include "tests/support/RepaintProbe.h"
 #include "tests/views/MeterViewSupport.h"
 
 #include <gtest/gtest.h>
@@ -649,3 +650,110 @@ TEST_F (StereoFieldPaint, GarbageThroughEverySetter)
     paintView (view, 0, 0);
     paintView (view, 3, 2000);
 }
+
+namespace
+{
+/** One tick's feed as the window gives it. */
+struct StereoFeed
+{
+    Signal points;
+    float width, balance, correlation;
+    bool active;
+};
+
+void apply (StereoFieldView& view, const StereoFeed& f)
+{
+    push (view, f.points);
+    view.setMetrics (f.width, f.balance, f.correlation, f.active);
+}
+
+/** `image` with the goniometer's square cleared: the trace there fades over paints, so only a
+    view painted as often shows the same trace. */
+juce::Image withoutTrace (juce::Image image, bool hud)
+{
+    const auto square = stereofield::goniometerSquare (
+        stereofield::layoutFor (image.getWidth(), image.getHeight(), hud).goniometer);
+    image = image.createCopy();
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::transparentBlack);
+    g.getInternalContext().fillRect (square, true);
+    return image;
+}
+} // namespace
+
+// In the window the view is fed on every tick; it must repaint exactly when its picture changes
+// (the fading trace included) and show what a freshly fed view shows.
+class StereoFieldRepaints : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P (StereoFieldRepaints, OnlyAChangedPictureRepaintsAndItMatchesAFreshPaint)
+{
+    const bool hud = GetParam();
+    const int w = hud ? meterviews::hudStereoWidth : meterviews::windowPanelWidth;
+    const int h = hud ? meterviews::hudPanelHeight : meterviews::windowPanelHeight;
+    StereoFieldView view;
+    view.setHudMode (hud);
+    view.setSize (w, h);
+    repaintprobe::FeedChecker checker (view, [&] { return paintView (view, w, h); });
+
+    std::vector<StereoFeed> fed;
+    const auto feedOf = [&view, &fed] (StereoFeed f)
+    {
+        return [&view, &fed, f]
+        {
+            fed.push_back (f);
+            apply (view, f);
+        };
+    };
+    const StereoFeed silence { sine (1024, 0.0f, 0.0f), 0.0f, 0.0f, 1.0f, false };
+    const StereoFeed tone { sine (1024, 0.5f, 0.4f), 0.3f, -0.1f, 0.95f, true };
+
+    {
+        SCOPED_TRACE ("silence");
+        EXPECT_GE (checker.feedUntilAtRest (feedOf (silence), 300), 1);
+    }
+    {
+        SCOPED_TRACE ("a steady tone");
+        const auto first = checker.feed (feedOf (tone));
+        EXPECT_TRUE (first.requested && first.changed);
+        // The same pairs every tick: the trace settles after a few fades.
+        EXPECT_GT (checker.feedUntilAtRest (feedOf (tone), 300), 2);
+    }
+    {
+        SCOPED_TRACE ("one value");
+        auto same = tone;
+        same.balance = -0.1001f; // reads the same
+        const auto hidden = checker.feed (feedOf (same));
+        EXPECT_FALSE (hidden.requested);
+        EXPECT_FALSE (hidden.changed);
+        auto changed = tone;
+        changed.correlation = 0.5f;
+        const auto visible = checker.feed (feedOf (changed));
+        EXPECT_TRUE (visible.requested && visible.changed);
+    }
+    {
+        SCOPED_TRACE ("music");
+        for (int i = 0; i < 12; ++i)
+        {
+            const StereoFeed music { sine (1024, 0.6f, 0.3f + 0.05f * (float) i, 50 + 3 * i), 0.5f, 0.0f,
+                0.6f - 0.1f * (float) i, true };
+            const auto outcome = checker.feed (feedOf (music));
+            EXPECT_TRUE (outcome.requested && outcome.changed) << "feed " << i;
+        }
+    }
+    {
+        SCOPED_TRACE ("silence after music");
+        EXPECT_GT (checker.feedUntilAtRest (feedOf (silence), 300), 2);
+    }
+
+    StereoFieldView fresh;
+    fresh.setHudMode (hud);
+    for (const auto& f : fed)
+        apply (fresh, f);
+    EXPECT_TRUE (testimages::identical (
+        withoutTrace (paintView (fresh, w, h), hud), withoutTrace (checker.picture(), hud)));
+}
+
+INSTANTIATE_TEST_SUITE_P (WindowAndHud, StereoFieldRepaints, ::testing::Bool(),
+    [] (const ::testing::TestParamInfo<bool>& param) { return param.param ? "Hud" : "Window"; });
