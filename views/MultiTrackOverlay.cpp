@@ -308,8 +308,7 @@ void MultiTrackOverlay::paintPlotComposited (
         paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotImage, clip.getPosition());
     }
 
-    curveLayers.begin (plotImage.getBounds(),
-        juce::AffineTransform::translation ((float) -clip.getX(), (float) -clip.getY()));
+    curveLayers.begin (plotImage.getBounds(), clip.getPosition());
     for (const auto& track : tracks)
     {
         if (!track.visible)
@@ -317,12 +316,12 @@ void MultiTrackOverlay::paintPlotComposited (
         const auto path = buildSpectrumPath (track.magnitudes.data(), track.numBins, track.sampleRate,
             tiltDbPerOct, calibDb, floorDb, 0.0f, 0.0f, width, plotHeight);
         const juce::Colour colour (track.colour);
-        curveLayers.addFill (path, colour.withAlpha ((juce::uint8) 0x1a));
 
         // The outline Graphics::strokePath fills at one device pixel per unit.
         juce::Path stroke;
         juce::PathStrokeType (track.isMain ? 2.0f : 1.4f).createStrokedPath (stroke, path, {}, 1.0f);
-        curveLayers.addFill (stroke, colour.withAlpha ((juce::uint8) (track.isMain ? 0xff : 0xe6)));
+        curveLayers.addCurve (path, colour.withAlpha ((juce::uint8) 0x1a), stroke,
+            colour.withAlpha ((juce::uint8) (track.isMain ? 0xff : 0xe6)));
     }
     curveLayers.blendOnto (plotImage);
 
