@@ -231,6 +231,16 @@ namespace
     layer repeats every hatchSpacing pixels across, and down between its first and last rows, so
     its pixels are read from one period; under it a row is mostly one colour, so each row blends
     its period over that colour once and only other pixels are blended one by one. */
+bool sameColour (const juce::PixelRGB& a, const juce::PixelRGB& b) noexcept
+{
+    return a.getRed() == b.getRed() && a.getGreen() == b.getGreen() && a.getBlue() == b.getBlue();
+}
+
+bool sameColour (const juce::PixelARGB& a, const juce::PixelARGB& b) noexcept
+{
+    return a.getNativeARGB() == b.getNativeARGB();
+}
+
 template <typename Pixel>
 void blendLayerInto (juce::Image::BitmapData& dest, const juce::Image& layer, juce::Point<int> at,
     juce::Point<int> origin, const juce::RectangleList<int>& region)
@@ -247,22 +257,34 @@ void blendLayerInto (juce::Image::BitmapData& dest, const juce::Image& layer, ju
             const auto* period = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (sy));
 
             const Pixel under = *d;
-            const auto underValue = under.getNativeARGB();
-            std::array<Pixel, hatchSpacing> over;
-            for (size_t i = 0; i < over.size(); ++i)
+            // Two periods in a row, so a run reads its pattern from one offset without wrapping.
+            std::array<Pixel, 2 * hatchSpacing> over;
+            for (size_t i = 0; i < (size_t) hatchSpacing; ++i)
             {
                 over[i] = under;
                 over[i].blend (period[i]);
+                over[i + (size_t) hatchSpacing] = over[i];
             }
 
             int sx = (r.getX() - at.x) % hatchSpacing;
-            for (int n = r.getWidth(); n > 0; --n, ++d)
+            for (int n = r.getWidth(); n > 0;)
             {
-                if (d->getNativeARGB() == underValue)
-                    *d = over[(size_t) sx];
-                else
+                // A stretch of pixels equal to the first one takes the pre-blended period.
+                int run = 0;
+                const int most = std::min (n, hatchSpacing);
+                while (run < most && sameColour (d[run], under))
+                    ++run;
+                std::copy_n (over.begin() + sx, run, d);
+                d += run;
+                n -= run;
+                sx = (sx + run) % hatchSpacing;
+                if (run < most)
+                {
                     d->blend (period[sx]);
-                sx = sx == hatchSpacing - 1 ? 0 : sx + 1;
+                    ++d;
+                    --n;
+                    sx = sx == hatchSpacing - 1 ? 0 : sx + 1;
+                }
             }
         }
 }

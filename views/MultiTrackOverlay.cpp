@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -301,9 +302,19 @@ void MultiTrackOverlay::paintPlotComposited (
         plotImage = juce::Image (
             juce::Image::RGB, clip.getWidth(), clip.getHeight(), false, juce::SoftwareImageType());
     {
+        // The opaque background, as fillAll sets it, one row copied down the image.
+        const juce::Image::BitmapData data (plotImage, juce::Image::BitmapData::readWrite);
+        jassert (data.pixelStride == (int) sizeof (juce::PixelRGB));
+        auto* first = reinterpret_cast<juce::PixelRGB*> (data.getLinePointer (0));
+        juce::PixelRGB background;
+        background.set (plotBackground.getPixelARGB());
+        std::fill (first, first + data.width, background);
+        for (int y = 1; y < data.height; ++y)
+            std::memcpy (data.getLinePointer (y), first, (size_t) data.width * sizeof (juce::PixelRGB));
+    }
+    {
         juce::Graphics pg (plotImage);
         pg.setOrigin (-clip.getPosition());
-        pg.fillAll (plotBackground);
         paintGrid (pg, width, plotHeight);
         paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotImage, clip.getPosition());
     }

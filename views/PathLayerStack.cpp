@@ -230,7 +230,7 @@ void PathLayerStack::collectStrokeHits()
         table.iterate (recorder);
     }
 
-    // Per column, by row; a row's hits stay in curve order (the recording order).
+    // Per column, by row and, within a row, in curve order (a curve has one hit per pixel).
     const auto width = (size_t) area.getWidth();
     hitStarts.assign (width + 1, 0);
     for (const auto column : hitColumns)
@@ -244,8 +244,9 @@ void PathLayerStack::collectStrokeHits()
             hitsByColumn[next[(size_t) hitColumns[h]]++] = hits[h];
     }
     for (size_t i = 0; i < width; ++i)
-        std::stable_sort (hitsByColumn.begin() + hitStarts[i], hitsByColumn.begin() + hitStarts[i + 1],
-            [] (const StrokeHit& a, const StrokeHit& b) { return a.row < b.row; });
+        std::sort (hitsByColumn.begin() + hitStarts[i], hitsByColumn.begin() + hitStarts[i + 1],
+            [] (const StrokeHit& a, const StrokeHit& b)
+            { return a.row < b.row || (a.row == b.row && a.curve < b.curve); });
 }
 
 void PathLayerStack::drawStepByStep (juce::Image& image) const
