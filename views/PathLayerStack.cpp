@@ -333,7 +333,23 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
         // A pixel some stroke touches: every fill and stroke over it, in the plain order.
         const auto blendInOrder = [&] (Pixel& p, int row)
         {
-            for (size_t l = 0; l < numCurves; ++l)
+            // The fills under the pixel's first stroke that cover it fully and with nothing in
+            // part among them come from the cache, as the runs do.
+            const size_t firstStroke = hit != hitsEnd && hit->row == row ? hit->curve : numCurves;
+            size_t l = 0;
+            juce::uint32 below = 0;
+            for (; l < firstStroke; ++l)
+            {
+                const auto& c = *column[l];
+                if (row >= curves[l].rowEnd || row < c.first)
+                    continue;
+                if (row < c.full)
+                    break;
+                below |= 1u << l;
+            }
+            if (below != 0)
+                p = resultOf (below, p);
+            for (; l < numCurves; ++l)
             {
                 const auto& c = *column[l];
                 if (row < curves[l].rowEnd && row >= c.first)
@@ -386,20 +402,26 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
                 auto* p = pixelAt (row);
                 auto lastIn = valueOf (*p);
                 auto lastOut = resultOf (full, *p);
-                for (int r = row; r < next; ++r, p = juce::addBytesToPointer (p, stride))
+                for (int r = row; r < next;)
                 {
-                    if (hit != hitsEnd && hit->row == r)
+                    // Up to the next pixel a stroke touches, each distinct input blended once.
+                    const int plainEnd = hit != hitsEnd && hit->row < next ? hit->row : next;
+                    for (; r < plainEnd; ++r, p = juce::addBytesToPointer (p, stride))
+                    {
+                        const auto in = valueOf (*p);
+                        if (in != lastIn)
+                        {
+                            lastIn = in;
+                            lastOut = resultOf (full, *p);
+                        }
+                        *p = lastOut;
+                    }
+                    if (r < next)
                     {
                         blendInOrder (*p, r);
-                        continue;
+                        ++r;
+                        p = juce::addBytesToPointer (p, stride);
                     }
-                    const auto in = valueOf (*p);
-                    if (in != lastIn)
-                    {
-                        lastIn = in;
-                        lastOut = resultOf (full, *p);
-                    }
-                    *p = lastOut;
                 }
             }
             else if (partial != 0)
