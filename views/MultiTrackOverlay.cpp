@@ -301,22 +301,40 @@ void MultiTrackOverlay::paintPlotComposited (
     if (plotImage.getWidth() != clip.getWidth() || plotImage.getHeight() != clip.getHeight())
         plotImage = juce::Image (
             juce::Image::RGB, clip.getWidth(), clip.getHeight(), false, juce::SoftwareImageType());
+
+    // The plot under the curves (background, grid, clash marks) changes only with the size, the
+    // floor, the flagged bands and the colour-blind words: it is drawn for the whole view when one
+    // of them changes and copied from there otherwise. The bands are found on every paint.
+    const auto inputs = makeClashInputs();
+    const PlotBaseKey key { getWidth(), getHeight(), floorDb, cbAssist,
+        findClashBands (inputs.data(), inputs.size(), clashThreshDb, calibDb) };
+    if (plotBase.isNull() || !(key == plotBaseKey))
     {
-        // The opaque background, as fillAll sets it, one row copied down the image.
-        const juce::Image::BitmapData data (plotImage, juce::Image::BitmapData::readWrite);
-        jassert (data.pixelStride == (int) sizeof (juce::PixelRGB));
-        auto* first = reinterpret_cast<juce::PixelRGB*> (data.getLinePointer (0));
-        juce::PixelRGB background;
-        background.set (plotBackground.getPixelARGB());
-        std::fill (first, first + data.width, background);
-        for (int y = 1; y < data.height; ++y)
-            std::memcpy (data.getLinePointer (y), first, (size_t) data.width * sizeof (juce::PixelRGB));
+        if (plotBase.getWidth() != key.width || plotBase.getHeight() != key.height)
+            plotBase
+                = juce::Image (juce::Image::RGB, key.width, key.height, false, juce::SoftwareImageType());
+        {
+            // The opaque background, as fillAll sets it, one row copied down the image.
+            const juce::Image::BitmapData data (plotBase, juce::Image::BitmapData::readWrite);
+            jassert (data.pixelStride == (int) sizeof (juce::PixelRGB));
+            auto* first = reinterpret_cast<juce::PixelRGB*> (data.getLinePointer (0));
+            juce::PixelRGB background;
+            background.set (plotBackground.getPixelARGB());
+            std::fill (first, first + data.width, background);
+            for (int y = 1; y < data.height; ++y)
+                std::memcpy (data.getLinePointer (y), first, (size_t) data.width * sizeof (juce::PixelRGB));
+        }
+        juce::Graphics pg (plotBase);
+        paintGrid (pg, width, plotHeight);
+        paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotBase, {});
+        plotBaseKey = key;
     }
     {
-        juce::Graphics pg (plotImage);
-        pg.setOrigin (-clip.getPosition());
-        paintGrid (pg, width, plotHeight);
-        paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotImage, clip.getPosition());
+        const juce::Image::BitmapData from (plotBase, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (plotImage, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < to.height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getPixelPointer (clip.getX(), clip.getY() + y),
+                (size_t) to.width * sizeof (juce::PixelRGB));
     }
 
     curveLayers.begin (plotImage.getBounds(), clip.getPosition());

@@ -175,9 +175,20 @@ private:
     float floorDb = -60.0f;
     juce::Point<int> hoverPos { -1, -1 };
 
+    struct PlotBaseKey
+    {
+        int width = -1, height = -1;
+        float floor = 0.0f;
+        bool colourBlindWords = false;
+        ClashBands bands {};
+        bool operator== (const PlotBaseKey&) const = default;
+    };
+
     HatchTiles hatchTiles;  // one period of the hatching, drawn on first use
     juce::Image clashLayer; // column tint and hatching for the last plot size
-    juce::Image plotImage;  // the plot as drawn by the last composited paint
+    juce::Image plotBase;   // the whole view's plot under the curves, for plotBaseKey
+    PlotBaseKey plotBaseKey;
+    juce::Image plotImage; // the plot as drawn by the last composited paint
     PathLayerStack curveLayers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiTrackOverlay)

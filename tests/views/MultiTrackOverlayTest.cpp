@@ -6,6 +6,7 @@
 
 #include "lookandfeel/Fonts.h"
 
+#include <functional>
 #include <limits>
 
 namespace
@@ -496,6 +497,49 @@ TEST (OverlayCompositing, TheCurvesInOnePassKeepThePlainStepsPicture)
                     EXPECT_LE (maxChannelDifference (inWindow (composited), inWindow (plain)), 4);
                 }
             }
+}
+
+TEST (OverlayCompositing, ThePlotKeptUnderTheCurvesFollowsEveryChangeToIt)
+{
+    // The plot under the curves is kept between paints: after each change that moves the grid or
+    // the clash marks (size, floor, flagged bands through the threshold or the calibration or a
+    // hidden track, the colour-blind words) a paint matches the plain steps, which keep nothing.
+    const auto feed = [] (MultiTrackOverlay& overlay)
+    {
+        overlay.setSize (pageWidth, pageHeight);
+        addRelay (overlay, "Kick", musical (60.0f, 1.0f), 0xff3c8ce6);
+        addRelay (overlay, "Bass", musical (120.0f, 1.0f), 0xffe9b94d);
+        addRelay (overlay, "Vox", musical (1500.0f, 1.0f), 0xffef45a0);
+        overlay.setClashThreshold (-20.0f);
+    };
+    struct Change
+    {
+        const char* name;
+        std::function<void (MultiTrackOverlay&)> apply;
+    };
+    const Change changes[] = {
+        { "a higher threshold", [] (MultiTrackOverlay& o) { o.setClashThreshold (-2.0f); } },
+        { "a calibration", [] (MultiTrackOverlay& o) { o.setCalibration (9.0f); } },
+        { "the floor", [] (MultiTrackOverlay& o) { o.setFloor (-96.0f); } },
+        { "the colour-blind words", [] (MultiTrackOverlay& o) { o.setColourBlindAssist (true); } },
+        { "a hidden track", [] (MultiTrackOverlay& o) { click (o, o.getHitAreas()[1].bounds.getCentre()); } },
+        { "the size", [] (MultiTrackOverlay& o) { o.setSize (pageWidth - 37, pageHeight - 55); } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        MultiTrackOverlay kept, plain;
+        plain.compositeCurves = false;
+        feed (kept);
+        feed (plain);
+        const auto before = paint (kept);
+        EXPECT_LE (maxChannelDifference (before, paint (plain)), 4);
+        change.apply (kept);
+        change.apply (plain);
+        const auto after = paint (kept);
+        EXPECT_LE (maxChannelDifference (after, paint (plain)), 4);
+        EXPECT_GT (maxChannelDifference (after, before), 20);
+    }
 }
 
 TEST_F (OverlayFixture, AShortPlotDrawsTheBackgroundAlone)
