@@ -217,9 +217,11 @@ void PathLayerStack::collectStrokeHits()
 {
     hits.clear();
     hitColumns.clear();
+    std::array<size_t, maxCurves + 1> curveStarts {};
     const auto toImage = juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y);
     for (size_t index = 0; index < curves.size(); ++index)
     {
+        curveStarts[index] = hits.size();
         const auto& stroke = curves[index].stroke;
         if (stroke.isEmpty()
             || !stroke.getBoundsTransformed (toImage).getSmallestIntegerContainer().intersects (area))
@@ -229,8 +231,10 @@ void PathLayerStack::collectStrokeHits()
         const juce::EdgeTable table (area, stroke, toImage);
         table.iterate (recorder);
     }
+    curveStarts[curves.size()] = hits.size();
 
-    // Per column, by row and, within a row, in curve order (a curve has one hit per pixel).
+    // Each curve's hits come row by row; taken row by row across the curves, they are in row and,
+    // within a row, curve order, which sorting them by column keeps (a curve has one hit per pixel).
     const auto width = (size_t) area.getWidth();
     hitStarts.assign (width + 1, 0);
     for (const auto column : hitColumns)
@@ -238,15 +242,14 @@ void PathLayerStack::collectStrokeHits()
     for (size_t i = 0; i < width; ++i)
         hitStarts[i + 1] += hitStarts[i];
     hitsByColumn.resize (hits.size());
-    {
-        auto next = hitStarts;
-        for (size_t h = 0; h < hits.size(); ++h)
-            hitsByColumn[next[(size_t) hitColumns[h]]++] = hits[h];
-    }
-    for (size_t i = 0; i < width; ++i)
-        std::sort (hitsByColumn.begin() + hitStarts[i], hitsByColumn.begin() + hitStarts[i + 1],
-            [] (const StrokeHit& a, const StrokeHit& b)
-            { return a.row < b.row || (a.row == b.row && a.curve < b.curve); });
+
+    auto next = hitStarts;
+    auto cursors = curveStarts;
+    const int rowBegin = area.getY() + origin.y;
+    for (int row = rowBegin; row < rowBegin + area.getHeight(); ++row)
+        for (size_t index = 0; index < curves.size(); ++index)
+            for (auto& h = cursors[index]; h < curveStarts[index + 1] && hits[h].row == row; ++h)
+                hitsByColumn[next[(size_t) hitColumns[h]]++] = hits[h];
 }
 
 void PathLayerStack::drawStepByStep (juce::Image& image) const
