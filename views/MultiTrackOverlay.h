@@ -105,8 +105,8 @@ public:
 
     /** Where one image pixel is one device pixel, the plot (background, grid, clash marks and the
         curves' fills and strokes) is drawn into an image of the view's own and the curves are
-        blended onto it in one pass (PathLayerStack): the same pixels as drawing every step on the
-        context. False draws every step on the context, the plain form. */
+        blended onto it in one pass (PathLayerStack): within 4/255 per channel of drawing every step
+        on the context. False draws every step on the context, the plain form. */
     bool compositeCurves = true;
 
     /** One clash input per track, in track order, main curve included. Views into `tracks`. */
