@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -231,12 +232,26 @@ namespace
     layer repeats every hatchSpacing pixels across, and down between its first and last rows, so
     its pixels are read from one period; under it a row is mostly one colour, so each row blends
     its period over that colour once and only other pixels are blended one by one. */
+bool sameColour (const juce::PixelRGB& a, const juce::PixelRGB& b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (juce::PixelRGB)) == 0;
+}
+
+bool sameColour (const juce::PixelARGB& a, const juce::PixelARGB& b) noexcept
+{
+    return a.getNativeARGB() == b.getNativeARGB();
+}
+
 template <typename Pixel>
 void blendLayerInto (juce::Image::BitmapData& dest, const juce::Image& layer, juce::Point<int> at,
     juce::Point<int> origin, const juce::RectangleList<int>& region)
 {
     const juce::Image::BitmapData src (layer, juce::Image::BitmapData::readOnly);
     const int h = layer.getHeight();
+    // Rows 0 to 9 (the top row and one period) and the bottom row.
+    std::array<std::array<Pixel, 2 * hatchSpacing>, hatchSpacing + 2> periods;
+    std::array<Pixel, hatchSpacing + 2> periodUnder;
+    std::array<bool, hatchSpacing + 2> periodKnown {};
     for (const auto& r : region)
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
@@ -247,22 +262,45 @@ void blendLayerInto (juce::Image::BitmapData& dest, const juce::Image& layer, ju
             const auto* period = reinterpret_cast<const juce::PixelARGB*> (src.getLinePointer (sy));
 
             const Pixel under = *d;
-            const auto underValue = under.getNativeARGB();
-            std::array<Pixel, hatchSpacing> over;
-            for (size_t i = 0; i < over.size(); ++i)
+            // Two periods in a row, so a run reads its pattern from one offset without wrapping;
+            // kept per layer row, as the columns of one row mostly share the colour under them.
+            const auto slot = (size_t) (sy == h - 1 ? hatchSpacing + 1 : sy);
+            auto& over = periods[slot];
+            if (!periodKnown[slot] || !sameColour (periodUnder[slot], under))
             {
-                over[i] = under;
-                over[i].blend (period[i]);
+                for (size_t i = 0; i < (size_t) hatchSpacing; ++i)
+                {
+                    over[i] = under;
+                    over[i].blend (period[i]);
+                    over[i + (size_t) hatchSpacing] = over[i];
+                }
+                periodUnder[slot] = under;
+                periodKnown[slot] = true;
             }
 
+            std::array<Pixel, hatchSpacing> plain;
+            plain.fill (under);
+
             int sx = (r.getX() - at.x) % hatchSpacing;
-            for (int n = r.getWidth(); n > 0; --n, ++d)
+            for (int n = r.getWidth(); n > 0;)
             {
-                if (d->getNativeARGB() == underValue)
-                    *d = over[(size_t) sx];
+                // A period's worth of pixels equal to the first one takes the pre-blended period
+                // at once; any other stretch goes pixel by pixel.
+                const int chunk = std::min (n, hatchSpacing);
+                if (std::memcmp (d, plain.data(), (size_t) chunk * sizeof (Pixel)) == 0)
+                    std::copy_n (over.begin() + sx, chunk, d);
                 else
-                    d->blend (period[sx]);
-                sx = sx == hatchSpacing - 1 ? 0 : sx + 1;
+                    for (int i = 0; i < chunk; ++i)
+                    {
+                        const int px = (sx + i) % hatchSpacing;
+                        if (sameColour (d[i], under))
+                            d[i] = over[(size_t) px];
+                        else
+                            d[i].blend (period[px]);
+                    }
+                d += chunk;
+                n -= chunk;
+                sx = (sx + chunk) % hatchSpacing;
             }
         }
 }

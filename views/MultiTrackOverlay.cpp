@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -300,16 +301,43 @@ void MultiTrackOverlay::paintPlotComposited (
     if (plotImage.getWidth() != clip.getWidth() || plotImage.getHeight() != clip.getHeight())
         plotImage = juce::Image (
             juce::Image::RGB, clip.getWidth(), clip.getHeight(), false, juce::SoftwareImageType());
+
+    // The plot under the curves (background, grid, clash marks) changes only with the size, the
+    // floor, the flagged bands and the colour-blind words: it is drawn for the whole view when one
+    // of them changes and copied from there otherwise. The bands are found on every paint.
+    const auto inputs = makeClashInputs();
+    const PlotBaseKey key { getWidth(), getHeight(), floorDb, cbAssist,
+        findClashBands (inputs.data(), inputs.size(), clashThreshDb, calibDb) };
+    if (plotBase.isNull() || !(key == plotBaseKey))
     {
-        juce::Graphics pg (plotImage);
-        pg.setOrigin (-clip.getPosition());
-        pg.fillAll (plotBackground);
+        if (plotBase.getWidth() != key.width || plotBase.getHeight() != key.height)
+            plotBase
+                = juce::Image (juce::Image::RGB, key.width, key.height, false, juce::SoftwareImageType());
+        {
+            // The opaque background, as fillAll sets it, one row copied down the image.
+            const juce::Image::BitmapData data (plotBase, juce::Image::BitmapData::readWrite);
+            jassert (data.pixelStride == (int) sizeof (juce::PixelRGB));
+            auto* first = reinterpret_cast<juce::PixelRGB*> (data.getLinePointer (0));
+            juce::PixelRGB background;
+            background.set (plotBackground.getPixelARGB());
+            std::fill (first, first + data.width, background);
+            for (int y = 1; y < data.height; ++y)
+                std::memcpy (data.getLinePointer (y), first, (size_t) data.width * sizeof (juce::PixelRGB));
+        }
+        juce::Graphics pg (plotBase);
         paintGrid (pg, width, plotHeight);
-        paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotImage, clip.getPosition());
+        paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotBase, {});
+        plotBaseKey = key;
+    }
+    {
+        const juce::Image::BitmapData from (plotBase, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (plotImage, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < to.height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getPixelPointer (clip.getX(), clip.getY() + y),
+                (size_t) to.width * sizeof (juce::PixelRGB));
     }
 
-    curveLayers.begin (plotImage.getBounds(),
-        juce::AffineTransform::translation ((float) -clip.getX(), (float) -clip.getY()));
+    curveLayers.begin (plotImage.getBounds(), clip.getPosition());
     for (const auto& track : tracks)
     {
         if (!track.visible)
@@ -317,12 +345,12 @@ void MultiTrackOverlay::paintPlotComposited (
         const auto path = buildSpectrumPath (track.magnitudes.data(), track.numBins, track.sampleRate,
             tiltDbPerOct, calibDb, floorDb, 0.0f, 0.0f, width, plotHeight);
         const juce::Colour colour (track.colour);
-        curveLayers.addFill (path, colour.withAlpha ((juce::uint8) 0x1a));
 
         // The outline Graphics::strokePath fills at one device pixel per unit.
         juce::Path stroke;
         juce::PathStrokeType (track.isMain ? 2.0f : 1.4f).createStrokedPath (stroke, path, {}, 1.0f);
-        curveLayers.addFill (stroke, colour.withAlpha ((juce::uint8) (track.isMain ? 0xff : 0xe6)));
+        curveLayers.addCurve (path, colour.withAlpha ((juce::uint8) 0x1a), stroke,
+            colour.withAlpha ((juce::uint8) (track.isMain ? 0xff : 0xe6)));
     }
     curveLayers.blendOnto (plotImage);
 

@@ -105,8 +105,8 @@ public:
 
     /** Where one image pixel is one device pixel, the plot (background, grid, clash marks and the
         curves' fills and strokes) is drawn into an image of the view's own and the curves are
-        blended onto it in one pass (PathLayerStack): the same pixels as drawing every step on the
-        context. False draws every step on the context, the plain form. */
+        blended onto it in one pass (PathLayerStack): within 4/255 per channel of drawing every step
+        on the context. False draws every step on the context, the plain form. */
     bool compositeCurves = true;
 
     /** One clash input per track, in track order, main curve included. Views into `tracks`. */
@@ -175,9 +175,20 @@ private:
     float floorDb = -60.0f;
     juce::Point<int> hoverPos { -1, -1 };
 
+    struct PlotBaseKey
+    {
+        int width = -1, height = -1;
+        float floor = 0.0f;
+        bool colourBlindWords = false;
+        ClashBands bands {};
+        bool operator== (const PlotBaseKey&) const = default;
+    };
+
     HatchTiles hatchTiles;  // one period of the hatching, drawn on first use
     juce::Image clashLayer; // column tint and hatching for the last plot size
-    juce::Image plotImage;  // the plot as drawn by the last composited paint
+    juce::Image plotBase;   // the whole view's plot under the curves, for plotBaseKey
+    PlotBaseKey plotBaseKey;
+    juce::Image plotImage; // the plot as drawn by the last composited paint
     PathLayerStack curveLayers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiTrackOverlay)

@@ -2,106 +2,21 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
-
-/** Collects one layer's runs from EdgeTable::iterate, which visits rows top to bottom and pixels
-    left to right, skipping rows without coverage. */
-struct PathLayerStack::Recorder
-{
-    PathLayerStack& stack;
-    size_t firstRow;
-    int top, height;
-    int nextRow = 0;     // first row whose start is not yet recorded
-    size_t rowFirst = 0; // index of the current row's first run
-
-    void startRowsUpTo (int row)
-    {
-        for (; nextRow <= row; ++nextRow)
-            stack.rowStarts[firstRow + (size_t) nextRow] = stack.runs.size();
-    }
-
-    void add (int x, int end, int level, bool single)
-    {
-        auto& runs = stack.runs;
-        // Neighbouring runs of one coverage become one: fewer places where the row is split.
-        if (!single && runs.size() > rowFirst)
-        {
-            auto& last = runs.back();
-            if (!last.single && last.end == x && last.level == level)
-            {
-                last.end = end;
-                return;
-            }
-        }
-        runs.push_back ({ x, end, (std::uint8_t) level, single });
-    }
-
-    void setEdgeTableYPos (int y)
-    {
-        startRowsUpTo (y - top);
-        rowFirst = stack.runs.size();
-    }
-    void handleEdgeTablePixel (int x, int level) { add (x, x + 1, level, true); }
-    void handleEdgeTablePixelFull (int x) { add (x, x + 1, 255, false); }
-    void handleEdgeTableLine (int x, int width, int level) { add (x, x + width, level, false); }
-    void handleEdgeTableLineFull (int x, int width) { add (x, x + width, 255, false); }
-};
-
-void PathLayerStack::begin (juce::Rectangle<int> newArea, const juce::AffineTransform& toImage)
-{
-    area = newArea;
-    transform = toImage;
-    layers.clear();
-    runs.clear();
-    rowStarts.clear();
-}
-
-void PathLayerStack::addFill (const juce::Path& path, juce::Colour colour)
-{
-    const auto height = (size_t) std::max (0, area.getHeight());
-    const Layer layer { colour.getPixelARGB(), rowStarts.size() };
-    layers.push_back (layer);
-    rowStarts.resize (rowStarts.size() + height + 1);
-
-    Recorder recorder { *this, layer.firstRow, area.getY(), (int) height };
-    // The same table Graphics::fillPath builds over its clip bounds: the same coverage per pixel.
-    if (!area.isEmpty() && !path.isEmpty()
-        && path.getBoundsTransformed (transform).getSmallestIntegerContainer().intersects (area))
-    {
-        const juce::EdgeTable table (area, path, transform);
-        table.iterate (recorder);
-    }
-    recorder.startRowsUpTo ((int) height);
-}
+#include <cmath>
 
 namespace
 {
-/** One layer's blend of one pixel, exactly as the software renderer's solid-colour filler does
-    it: a lone edge pixel blends the colour with its coverage as an extra alpha, a run blends the
-    colour with its alpha scaled by the coverage. */
-struct Blend
+/** The integral of clamp (1 - t, 0, 1) over t from 0 to s. Between two depths sa and sb of a
+    straight edge below a pixel row's top (in rows), (rowArea (sb) - rowArea (sa)) / (sb - sa) is
+    the mean share of the row that lies below the edge. */
+float rowArea (float s) noexcept
 {
-    juce::PixelARGB source;
-    juce::uint32 extraAlpha; // 0: none
-
-    template <typename Pixel> void apply (Pixel& p) const noexcept
-    {
-        if (extraAlpha != 0)
-            p.blend (source, extraAlpha);
-        else
-            p.blend (source);
-    }
-};
-
-/** A partly covering layer at one pixel, in a per-pixel list kept in layer order. */
-struct PartialEntry
-{
-    int layer;
-    Blend blend;
-    int next;
-};
-
-constexpr int maxLayersPerPass = 32;
+    if (s <= 0.0f)
+        return s;
+    if (s >= 1.0f)
+        return 0.5f;
+    return s - 0.5f * s * s;
+}
 
 template <typename Pixel> juce::uint32 valueOf (const Pixel& p) noexcept
 {
@@ -109,183 +24,424 @@ template <typename Pixel> juce::uint32 valueOf (const Pixel& p) noexcept
 }
 } // namespace
 
-void PathLayerStack::blendOnto (juce::Image& image) const
+void PathLayerStack::begin (juce::Rectangle<int> newArea, juce::Point<int> newOrigin)
 {
-    if (layers.empty() || area.isEmpty())
+    area = newArea;
+    origin = newOrigin;
+    curves.clear();
+    columns.clear();
+    levels.clear();
+}
+
+void PathLayerStack::addCurve (
+    const juce::Path& outline, juce::Colour fillColour, const juce::Path& stroke, juce::Colour strokeColour)
+{
+    auto& curve = curves.emplace_back();
+    curve.outline = outline;
+    curve.stroke = stroke;
+    curve.fillColour = fillColour;
+    curve.strokeColour = strokeColour;
+    curve.fill = fillColour.getPixelARGB();
+    curve.firstColumn = columns.size();
+    curve.isFunctionOfX = measureColumns (curve, outline);
+}
+
+bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
+{
+    // The vertices of one closed sub-path of lines, x never decreasing, both ends on a whole base.
+    points.clear();
+    bool closed = false;
+    for (juce::Path::Iterator it (outline); it.next();)
+    {
+        using Type = juce::Path::Iterator::PathElementType;
+        if (closed)
+            return false;
+        if (it.elementType == Type::startNewSubPath)
+        {
+            if (!points.empty())
+                return false;
+            points.push_back ({ it.x1, it.y1 });
+        }
+        else if (it.elementType == Type::lineTo)
+        {
+            if (points.empty() || !(it.x1 >= points.back().x) || !std::isfinite (it.y1))
+                return false;
+            points.push_back ({ it.x1, it.y1 });
+        }
+        else if (it.elementType == Type::closePath)
+            closed = true;
+        else
+            return false;
+    }
+    if (points.size() < 2)
+        return false;
+    const float base = points.front().y;
+    if (!(base == std::floor (base) && points.back().y == base && std::isfinite (points.front().x)
+            && std::abs (base) < 1.0e6f))
+        return false;
+
+    const int columnBegin = area.getX() + origin.x, columnEnd = area.getRight() + origin.x;
+    const int rowBegin = area.getY() + origin.y;
+    curve.rowEnd = std::max (rowBegin, std::min (area.getBottom() + origin.y, (int) base));
+    const int rowEnd = curve.rowEnd;
+
+    struct Piece
+    {
+        float width, ya, yb;
+    };
+    std::array<Piece, 64> pieces;
+
+    const size_t last = points.size() - 1;
+    size_t k = 0;
+    for (int x = columnBegin; x < columnEnd; ++x)
+    {
+        const auto left = (float) x, right = (float) (x + 1);
+        while (k < last && points[k + 1].x <= left)
+            ++k;
+
+        size_t count = 0;
+        float yMin = 1.0e30f, yMax = -1.0e30f, covered = 0.0f;
+        for (size_t j = k; j < last && points[j].x < right; ++j)
+        {
+            const auto a = points[j], b = points[j + 1];
+            if (!(b.x > a.x) || b.x <= left)
+                continue;
+            const float u0 = std::max (a.x, left), u1 = std::min (b.x, right);
+            const float slope = (b.y - a.y) / (b.x - a.x);
+            const Piece piece { u1 - u0, a.y + (u0 - a.x) * slope, a.y + (u1 - a.x) * slope };
+            yMin = std::min ({ yMin, piece.ya, piece.yb });
+            yMax = std::max ({ yMax, piece.ya, piece.yb });
+            covered += piece.width;
+            if (count == pieces.size())
+            {
+                // Denser than any curve of one point per column: merge into the last piece.
+                auto& merged = pieces[count - 1];
+                merged.ya
+                    = (merged.ya * merged.width + piece.ya * piece.width) / (merged.width + piece.width);
+                merged.yb = piece.yb;
+                merged.width += piece.width;
+                continue;
+            }
+            pieces[count++] = piece;
+        }
+
+        Column column { rowEnd, rowEnd, (std::uint32_t) levels.size() };
+        if (count > 0)
+        {
+            const auto clampRow
+                = [&] (float y) { return (int) std::clamp (y, (float) rowBegin, (float) rowEnd); };
+            column.first = clampRow (std::floor (yMin));
+            // A column only partly under the curve (at its ends) is partial all the way down.
+            column.full = covered < 0.9999f ? rowEnd : std::max (column.first, clampRow (std::ceil (yMax)));
+            // An edge table moves the edges at or past the right end of its bounds into their last
+            // pixel, 255/256 of the way across, so the fill covers that column to 255/256 at most.
+            const bool cutAtRight = x == columnEnd - 1 && points.back().x >= (float) columnEnd;
+            const float scale = cutAtRight ? 255.0f / 256.0f : 1.0f;
+            if (cutAtRight)
+                column.full = rowEnd;
+
+            for (int row = column.first; row < column.full; ++row)
+            {
+                float sum = 0.0f;
+                const auto r = (float) row;
+                for (size_t p = 0; p < count; ++p)
+                {
+                    const auto& piece = pieces[p];
+                    const float sa = piece.ya - r, sb = piece.yb - r;
+                    const float mean = std::abs (sb - sa) < 1.0e-4f
+                        ? std::clamp (1.0f - 0.5f * (sa + sb), 0.0f, 1.0f)
+                        : (rowArea (sb) - rowArea (sa)) / (sb - sa);
+                    sum += piece.width * mean;
+                }
+                levels.push_back ((std::uint8_t) std::clamp ((int) (sum * scale * 255.0f + 0.5f), 0, 255));
+            }
+        }
+        columns.push_back (column);
+    }
+    return true;
+}
+
+//==============================================================================================
+void PathLayerStack::blendOnto (juce::Image& image)
+{
+    if (curves.empty() || area.isEmpty())
         return;
 
     jassert (image.getBounds().contains (area));
-    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    const bool fast = curves.size() <= (size_t) maxCurves
+        && std::all_of (curves.begin(), curves.end(), [] (const Curve& c) { return c.isFunctionOfX; });
+    if (!fast)
+    {
+        drawStepByStep (image);
+        return;
+    }
 
+    collectStrokeHits();
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
     if (data.pixelFormat == juce::Image::ARGB)
-        blendRows<juce::PixelARGB> (data);
+        blendColumns<juce::PixelARGB> (data);
     else if (data.pixelFormat == juce::Image::RGB)
-        blendRows<juce::PixelRGB> (data);
+        blendColumns<juce::PixelRGB> (data);
     else
         jassertfalse;
 }
 
-template <typename Pixel> void PathLayerStack::blendRows (juce::Image::BitmapData& data) const
+/** Records one stroke's pixels from EdgeTable::iterate, rows top to bottom. */
+struct PathLayerStack::StrokeRecorder
 {
-    const int x0 = area.getX(), width = area.getWidth();
-    // Per pixel of a row: the layers whose full coverage starts or ends there (a bit per layer,
-    // toggled), and the list of layers covering it in part, in layer order.
-    std::vector<juce::uint32> toggles ((size_t) width + 1, 0);
-    // A bit per pixel where the mask changes or a partial layer lies.
-    std::vector<juce::uint64> marks ((size_t) width / 64 + 1, 0);
-    const auto mark = [&marks] (int i) { marks[(size_t) i >> 6] |= juce::uint64 { 1 } << (i & 63); };
-    const auto nextMarked = [&marks] (int i)
+    PathLayerStack& stack;
+    std::uint8_t curve;
+    int row = 0;
+
+    void add (int x, int level, bool single)
     {
-        auto word = (size_t) i >> 6;
-        auto bits = marks[word] & (~juce::uint64 { 0 } << (i & 63));
-        while (bits == 0)
-            bits = marks[++word];
-        return (int) (word * 64 + (size_t) __builtin_ctzll (bits));
-    };
-    std::vector<int> head ((size_t) width, -1), tail ((size_t) width, -1);
-    std::vector<PartialEntry> partials;
-    partials.reserve (256);
+        stack.hits.push_back ({ row, curve, (std::uint8_t) level, single });
+        stack.hitColumns.push_back (x - stack.area.getX());
+    }
+    void setEdgeTableYPos (int y) noexcept { row = y + stack.origin.y; }
+    void handleEdgeTablePixel (int x, int level) { add (x, level, true); }
+    void handleEdgeTablePixelFull (int x) { add (x, 255, false); }
+    void handleEdgeTableLine (int x, int width, int level)
+    {
+        for (int i = 0; i < width; ++i)
+            add (x + i, level, false);
+    }
+    void handleEdgeTableLineFull (int x, int width)
+    {
+        for (int i = 0; i < width; ++i)
+            add (x + i, 255, false);
+    }
+};
+
+void PathLayerStack::collectStrokeHits()
+{
+    hits.clear();
+    hitColumns.clear();
+    std::array<size_t, maxCurves + 1> curveStarts {};
+    const auto toImage = juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y);
+    for (size_t index = 0; index < curves.size(); ++index)
+    {
+        curveStarts[index] = hits.size();
+        const auto& stroke = curves[index].stroke;
+        if (stroke.isEmpty()
+            || !stroke.getBoundsTransformed (toImage).getSmallestIntegerContainer().intersects (area))
+            continue;
+        StrokeRecorder recorder { *this, (std::uint8_t) index };
+        // The same table Graphics::fillPath builds over its clip bounds: the same coverage per pixel.
+        const juce::EdgeTable table (area, stroke, toImage);
+        table.iterate (recorder);
+    }
+    curveStarts[curves.size()] = hits.size();
+
+    // Each curve's hits come row by row; taken row by row across the curves, they are in row and,
+    // within a row, curve order, which sorting them by column keeps (a curve has one hit per pixel).
+    const auto width = (size_t) area.getWidth();
+    hitStarts.assign (width + 1, 0);
+    for (const auto column : hitColumns)
+        ++hitStarts[(size_t) column + 1];
+    for (size_t i = 0; i < width; ++i)
+        hitStarts[i + 1] += hitStarts[i];
+    hitsByColumn.resize (hits.size());
+
+    auto next = hitStarts;
+    auto cursors = curveStarts;
+    const int rowBegin = area.getY() + origin.y;
+    for (int row = rowBegin; row < rowBegin + area.getHeight(); ++row)
+        for (size_t index = 0; index < curves.size(); ++index)
+            for (auto& h = cursors[index]; h < curveStarts[index + 1] && hits[h].row == row; ++h)
+                hitsByColumn[next[(size_t) hitColumns[h]]++] = hits[h];
+}
+
+void PathLayerStack::drawStepByStep (juce::Image& image) const
+{
+    juce::Graphics g (image);
+    g.reduceClipRegion (area);
+    g.setOrigin (-origin);
+    for (const auto& curve : curves)
+    {
+        g.setColour (curve.fillColour);
+        g.fillPath (curve.outline);
+        g.setColour (curve.strokeColour);
+        g.fillPath (curve.stroke);
+    }
+}
+
+template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::BitmapData& data)
+{
+    const size_t numCurves = curves.size();
+    const int width = area.getWidth();
+    std::array<juce::PixelARGB, maxCurves> fills {}, strokes {};
+    for (size_t l = 0; l < numCurves; ++l)
+    {
+        fills[l] = curves[l].fill;
+        strokes[l] = curves[l].strokeColour.getPixelARGB();
+    }
 
     // Results by (full-cover mask, input pixel): under a stack of curves few combinations occur
-    // (background, grid lines and the hatching's few shades under each set of layers), and each
-    // is blended once per paint.
+    // (background, grid lines and the hatching's few shades under each set of fills).
     constexpr int cacheBits = 10;
     // A key always has its mask, never 0, in the upper half: 0 marks an empty slot.
-    std::vector<juce::uint64> cacheKeys ((size_t) 1 << cacheBits, 0);
-    std::vector<Pixel> cacheValues ((size_t) 1 << cacheBits);
-
-    for (size_t firstLayer = 0; firstLayer < layers.size(); firstLayer += maxLayersPerPass)
+    std::array<juce::uint64, (size_t) 1 << cacheBits> cacheKeys {};
+    std::array<Pixel, (size_t) 1 << cacheBits> cacheValues;
+    const auto resultOf = [&] (juce::uint32 mask, Pixel pixel)
     {
-        const auto numLayers = std::min (layers.size() - firstLayer, (size_t) maxLayersPerPass);
-        std::array<juce::PixelARGB, maxLayersPerPass> full {};
-        for (size_t l = 0; l < numLayers; ++l)
-            full[l] = layers[firstLayer + l].colour;
-        std::fill (cacheKeys.begin(), cacheKeys.end(), 0);
-
-        for (int row = 0; row < area.getHeight(); ++row)
+        const auto key = ((juce::uint64) mask << 32) | valueOf (pixel);
+        const auto slot = (size_t) ((key * 0x9e3779b97f4a7c15ull) >> (64 - cacheBits));
+        if (cacheKeys[slot] != key)
         {
-            int lo = INT_MAX, hi = INT_MIN;
-            partials.clear();
+            for (auto bits = mask; bits != 0; bits &= bits - 1)
+                pixel.blend (fills[(size_t) __builtin_ctz (bits)]);
+            cacheKeys[slot] = key;
+            cacheValues[slot] = pixel;
+        }
+        return cacheValues[slot];
+    };
 
-            for (size_t l = 0; l < numLayers; ++l)
+    struct Event
+    {
+        int row;
+        juce::uint32 bit;
+        bool becomesFull;
+    };
+    std::array<Event, 2 * maxCurves> events;
+    std::array<const Column*, maxCurves> column {};
+
+    const auto stride = data.lineStride;
+    for (int i = 0; i < width; ++i)
+    {
+        size_t numEvents = 0;
+        int rowEnd = area.getY() + origin.y;
+        for (size_t l = 0; l < numCurves; ++l)
+        {
+            const auto& c = columns[curves[l].firstColumn + (size_t) i];
+            column[l] = &c;
+            rowEnd = std::max (rowEnd, curves[l].rowEnd);
+            const auto bit = 1u << l;
+            if (c.first < c.full)
+                events[numEvents++] = { c.first, bit, false };
+            if (c.full < curves[l].rowEnd)
+                events[numEvents++] = { c.full, bit, true };
+        }
+        const auto* hit = hitsByColumn.data() + hitStarts[(size_t) i];
+        const auto* hitsEnd = hitsByColumn.data() + hitStarts[(size_t) i + 1];
+        if (numEvents == 0 && hit == hitsEnd)
+            continue;
+        std::sort (events.begin(), events.begin() + (std::ptrdiff_t) numEvents,
+            [] (const Event& a, const Event& b) { return a.row < b.row; });
+
+        auto* top = data.data + (size_t) (area.getX() + i) * (size_t) data.pixelStride;
+        const auto pixelAt
+            = [&] (int row) { return reinterpret_cast<Pixel*> (top + (row - origin.y) * stride); };
+
+        // A pixel some stroke touches: every fill and stroke over it, in the plain order.
+        const auto blendInOrder = [&] (Pixel& p, int row)
+        {
+            // The fills under the pixel's first stroke that cover it fully and with nothing in
+            // part among them come from the cache, as the runs do.
+            const size_t firstStroke = hit != hitsEnd && hit->row == row ? hit->curve : numCurves;
+            size_t l = 0;
+            juce::uint32 below = 0;
+            for (; l < firstStroke; ++l)
             {
-                const auto& layer = layers[firstLayer + l];
-                const auto at = layer.firstRow + (size_t) row;
-                const auto* run = runs.data() + rowStarts[at];
-                const auto* end = runs.data() + rowStarts[at + 1];
-                if (run == end)
+                const auto& c = *column[l];
+                if (row >= curves[l].rowEnd || row < c.first)
                     continue;
-                lo = std::min (lo, run->x - x0);
-                hi = std::max (hi, (end - 1)->end - x0);
-
-                for (; run != end; ++run)
+                if (row < c.full)
+                    break;
+                below |= 1u << l;
+            }
+            if (below != 0)
+                p = resultOf (below, p);
+            for (; l < numCurves; ++l)
+            {
+                const auto& c = *column[l];
+                if (row < curves[l].rowEnd && row >= c.first)
                 {
-                    const int a = run->x - x0, b = run->end - x0;
-                    if (!run->single && run->level == 255)
+                    const int level = row >= c.full ? 255 : levels[c.offset + (size_t) (row - c.first)];
+                    if (level >= 255)
+                        p.blend (fills[l]);
+                    else if (level > 0)
+                        p.blend (fills[l], (juce::uint32) level);
+                }
+                for (; hit != hitsEnd && hit->row == row && hit->curve == l; ++hit)
+                {
+                    if (hit->single)
+                        p.blend (strokes[l], hit->level);
+                    else if (hit->level >= 255)
+                        p.blend (strokes[l]);
+                    else
                     {
-                        // A layer's runs never overlap, so toggling marks where it starts and stops.
-                        toggles[(size_t) a] ^= 1u << l;
-                        toggles[(size_t) b] ^= 1u << l;
-                        mark (a);
-                        mark (b);
-                        continue;
-                    }
-
-                    Blend blend { layer.colour, run->single ? (juce::uint32) run->level : 0u };
-                    if (!run->single)
-                        blend.source.multiplyAlpha ((int) run->level);
-                    for (int i = a; i < b; ++i)
-                    {
-                        const auto index = (int) partials.size();
-                        partials.push_back ({ (int) l, blend, -1 });
-                        if (head[(size_t) i] < 0)
-                            head[(size_t) i] = index;
-                        else
-                            partials[(size_t) tail[(size_t) i]].next = index;
-                        tail[(size_t) i] = index;
-                        mark (i);
+                        auto source = strokes[l];
+                        source.multiplyAlpha ((int) hit->level);
+                        p.blend (source);
                     }
                 }
             }
+        };
 
-            if (lo >= hi)
-                continue;
+        const int fillsBegin = numEvents > 0 ? events[0].row : rowEnd;
+        for (; hit != hitsEnd && hit->row < fillsBegin;)
+            blendInOrder (*pixelAt (hit->row), hit->row);
 
-            auto* line = reinterpret_cast<Pixel*> (data.getLinePointer (area.getY() + row)) + x0;
-
-            // Between two marked pixels the full-cover mask stays and no layer covers in part.
-            const auto resultOf = [&] (juce::uint32 m, Pixel pixel)
+        juce::uint32 full = 0, partial = 0;
+        size_t e = 0;
+        int row = fillsBegin;
+        while (row < rowEnd)
+        {
+            for (; e < numEvents && events[e].row == row; ++e)
             {
-                const auto key = ((juce::uint64) m << 32) | valueOf (pixel);
-                const auto slot = (size_t) ((key * 0x9e3779b97f4a7c15ull) >> (64 - cacheBits));
-                if (cacheKeys[slot] != key)
+                if (events[e].becomesFull)
                 {
-                    for (auto bits = m; bits != 0; bits &= bits - 1)
-                        pixel.blend (full[(size_t) __builtin_ctz (bits)]);
-                    cacheKeys[slot] = key;
-                    cacheValues[slot] = pixel;
+                    partial &= ~events[e].bit;
+                    full |= events[e].bit;
                 }
-                return cacheValues[slot];
-            };
+                else
+                    partial |= events[e].bit;
+            }
+            const int next = e < numEvents ? events[e].row : rowEnd;
 
-            mark (hi); // where the walk stops
-            juce::uint32 m = 0;
-            int i = lo;
-            while (i < hi)
+            if (partial == 0 && full != 0)
             {
-                const int next = nextMarked (i);
-                if (m != 0 && i < next)
+                auto* p = pixelAt (row);
+                auto lastIn = valueOf (*p);
+                auto lastOut = resultOf (full, *p);
+                for (int r = row; r < next;)
                 {
-                    auto lastIn = valueOf (line[i]);
-                    auto lastOut = resultOf (m, line[i]);
-                    for (int k = i; k < next; ++k)
+                    // Up to the next pixel a stroke touches, each distinct input blended once.
+                    const int plainEnd = hit != hitsEnd && hit->row < next ? hit->row : next;
+                    for (; r < plainEnd; ++r, p = juce::addBytesToPointer (p, stride))
                     {
-                        const auto in = valueOf (line[k]);
+                        const auto in = valueOf (*p);
                         if (in != lastIn)
                         {
                             lastIn = in;
-                            lastOut = resultOf (m, line[k]);
+                            lastOut = resultOf (full, *p);
                         }
-                        line[k] = lastOut;
+                        *p = lastOut;
                     }
-                }
-                if (next >= hi)
-                    break;
-
-                marks[(size_t) next >> 6] &= ~(juce::uint64 { 1 } << (next & 63));
-                m ^= toggles[(size_t) next];
-                toggles[(size_t) next] = 0;
-                auto e = head[(size_t) next];
-                if (e < 0)
-                {
-                    i = next;
-                    continue;
-                }
-
-                // Full and partial layers merged in layer order.
-                auto& pixel = line[next];
-                auto bits = m;
-                head[(size_t) next] = -1;
-                while (bits != 0 || e >= 0)
-                {
-                    const int lf = bits != 0 ? __builtin_ctz (bits) : INT_MAX;
-                    const int lp = e >= 0 ? partials[(size_t) e].layer : INT_MAX;
-                    if (lf < lp)
+                    if (r < next)
                     {
-                        pixel.blend (full[(size_t) lf]);
-                        bits &= bits - 1;
-                    }
-                    else
-                    {
-                        partials[(size_t) e].blend.apply (pixel);
-                        e = partials[(size_t) e].next;
+                        blendInOrder (*p, r);
+                        ++r;
+                        p = juce::addBytesToPointer (p, stride);
                     }
                 }
-                i = next + 1;
             }
-            // The mark of the row's end, and any left past it.
-            std::fill (marks.begin() + (lo >> 6), marks.begin() + (hi >> 6) + 1, 0);
-            toggles[(size_t) hi] = 0;
+            else if (partial != 0)
+            {
+                auto* p = pixelAt (row);
+                for (int r = row; r < next; ++r, p = juce::addBytesToPointer (p, stride))
+                    blendInOrder (*p, r);
+            }
+            else
+            {
+                for (; hit != hitsEnd && hit->row < next;)
+                    blendInOrder (*pixelAt (hit->row), hit->row);
+            }
+            row = next;
         }
+
+        while (hit != hitsEnd)
+            blendInOrder (*pixelAt (hit->row), hit->row);
     }
 }

@@ -5,60 +5,91 @@
 #include <cstdint>
 #include <vector>
 
-/** A stack of solid-colour path fills blended onto an image in one pass over its pixels, with the
-    pixels that filling the paths one after another with Graphics::fillPath gives on the
-    framework's software renderer.
+/** Curves over a plot, each the translucent fill of the area under it and the stroke of its
+    outline, blended onto an image with the pixels that filling and stroking them one after
+    another (fill, stroke, next fill, next stroke, ...) with the framework's software renderer
+    gives, within a few 1/255 per channel.
 
-    Each layer's coverage is the framework's own edge table of its path, so every pixel gets the
-    same per-layer blend operations, in the same order, as the separate fills would apply; only
-    the order of work changes: each row is walked once, split where any layer's coverage changes,
-    and each pixel is read and written once. Long spans over one colour (the plot under a stack of
-    translucent curves) are blended once per distinct input pixel, so the cost follows the edges
-    rather than the area times the number of layers.
+    A curve is a function of x, so its fill needs no edge table: the coverage of each pixel column
+    comes straight from the curve's segments over that column (the area under them, exactly). The
+    columns are walked once; a run of rows under one set of fills is blended with their combined
+    result (the fills' blends of each distinct input pixel, done once and kept), so the fills cost
+    about one pass over the covered pixels whatever their number. The strokes keep the
+    framework's outlines and edge tables: their pixels are collected first, and where a column
+    meets one, that pixel gets every fill and stroke over it in the order of the plain steps.
 
-    Usage per paint: begin, addFill per layer (bottom first), blendOnto. The buffers are kept
+    An outline that is not such a curve (see addCurve), or more than 32 curves, is drawn step by
+    step through a Graphics instead: the same pixels as the plain steps.
+
+    Usage per paint: begin, addCurve per curve (bottom first), blendOnto. The buffers are kept
     between paints. [message thread]
 */
 class PathLayerStack
 {
 public:
-    /** Starts an empty stack over the pixel rectangle `area` of the target image; the paths of
-        later addFill calls are mapped onto image pixels by `toImage`. */
-    void begin (juce::Rectangle<int> area, const juce::AffineTransform& toImage);
+    /** Starts an empty stack over the pixel rectangle `area` of the target image; paths are given
+        in coordinates where image pixel (0, 0) lies at `origin`. */
+    void begin (juce::Rectangle<int> area, juce::Point<int> origin);
 
-    /** Adds a layer on top: `path` filled in `colour` (its own winding rule), as fillPath would. */
-    void addFill (const juce::Path& path, juce::Colour colour);
+    /** Adds a curve on top: `outline` filled in `fillColour`, then `stroke` (the outline as the
+        framework strokes it) filled in `strokeColour`. The outline is one closed sub-path of
+        straight lines whose x never decreases, from (left, base) along the curve to
+        (right, base), with a whole-numbered base: the area under a function of x, as
+        buildSpectrumPath makes it. */
+    void addCurve (const juce::Path& outline, juce::Colour fillColour, const juce::Path& stroke,
+        juce::Colour strokeColour);
 
-    /** Blends every layer, bottom first, onto the image's pixels inside the area. The image must
-        be an ARGB or RGB image covering the area. */
-    void blendOnto (juce::Image& image) const;
+    /** Blends every curve, bottom first, onto the image's pixels inside the area. The image must be
+        an ARGB or RGB image covering the area. */
+    void blendOnto (juce::Image& image);
 
-    int getNumLayers() const noexcept { return (int) layers.size(); }
+    int getNumCurves() const noexcept { return (int) curves.size(); }
+
+    /** Fills counted at most once per pass (one bit each in a mask). */
+    static constexpr int maxCurves = 32;
 
 private:
-    /** Coverage of one layer over a run of pixels of one row, as the edge table reports it. */
-    struct Run
+    /** One fill's coverage of one pixel column: nothing above row `first`, the levels in
+        `levels[offset ...]` for the rows up to `full`, all of every row from `full` to the base. */
+    struct Column
     {
-        int x, end;
-        std::uint8_t level; ///< 255: full coverage
-        bool single;        ///< a lone edge pixel, blended with the level as an extra alpha
+        int first, full;
+        std::uint32_t offset;
     };
 
-    struct Layer
+    struct Curve
     {
-        juce::PixelARGB colour; ///< premultiplied
-        size_t firstRow;        ///< index of this layer's first entry in rowStarts
+        juce::Path outline, stroke;
+        juce::Colour fillColour, strokeColour;
+        juce::PixelARGB fill; ///< premultiplied
+        bool isFunctionOfX;
+        size_t firstColumn; ///< index of its first entry in `columns`
+        int rowEnd;         ///< one past the last row of the fill (its base), clipped to the area
     };
 
-    struct Recorder;
+    /** One pixel of a stroke's edge table, as the solid-colour filler would blend it. */
+    struct StrokeHit
+    {
+        int row;            ///< view row
+        std::uint8_t curve; ///< index into `curves`
+        std::uint8_t level; ///< coverage; 255 with `single` false: full
+        bool single;        ///< a lone edge pixel: coverage as an extra alpha, else a run's scaled alpha
+    };
 
-    template <typename Pixel> void blendRows (juce::Image::BitmapData& data) const;
+    struct StrokeRecorder;
+
+    bool measureColumns (Curve& curve, const juce::Path& outline);
+    void collectStrokeHits();
+    template <typename Pixel> void blendColumns (juce::Image::BitmapData& data);
+    void drawStepByStep (juce::Image& image) const;
 
     juce::Rectangle<int> area;
-    juce::AffineTransform transform;
-    std::vector<Layer> layers;
-    std::vector<Run> runs;
-    /** Per layer, area height + 1 entries: the runs of row y are runs[rowStarts[first + y]] up to
-        runs[rowStarts[first + y + 1]]. */
-    std::vector<size_t> rowStarts;
+    juce::Point<int> origin;
+    std::vector<Curve> curves;
+    std::vector<Column> columns;
+    std::vector<std::uint8_t> levels;
+    std::vector<StrokeHit> hits, hitsByColumn; // the strokes' pixels, as recorded and per column
+    std::vector<std::uint32_t> hitStarts;      // per column, the first of its entries in hitsByColumn
+    std::vector<int> hitColumns;               // the column of each recorded hit
+    std::vector<juce::Point<float>> points;    // scratch: the outline's vertices
 };

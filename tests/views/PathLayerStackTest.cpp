@@ -1,9 +1,12 @@
-// The one-pass blend of a stack of path fills against the same fills drawn one after another with
-// Graphics::fillPath: the same pixels for translucent and opaque colours, edges, overlaps, both
-// winding rules, paths reaching past the area, ARGB and RGB targets and long stacks.
+// The curves of a layer stack (translucent fills under curves that are functions of x, each with
+// its stroke) blended in one pass, against the same fills and strokes drawn one after another with
+// Graphics::fillPath: within 4/255 per channel for steep and flat curves, overlaps and crossings,
+// an origin and part of the image, ARGB and RGB targets and long stacks; outlines that are not
+// such curves are drawn step by step, to the bit.
 #include "views/PathLayerStack.h"
 
 #include "tests/support/TestImages.h"
+#include "tests/views/OverlayTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +15,21 @@
 
 namespace
 {
+using overlaytest::differingArea;
+using overlaytest::maxChannelDifference;
+
 struct Layer
 {
-    juce::Path path;
-    juce::Colour colour;
+    juce::Path outline, stroke;
+    juce::Colour fill, strokeColour;
 };
+
+Layer layerOf (const juce::Path& outline, juce::Colour colour, float strokeWidth, juce::uint8 strokeAlpha)
+{
+    juce::Path stroke;
+    juce::PathStrokeType (strokeWidth).createStrokedPath (stroke, outline, {}, 1.0f);
+    return { outline, stroke, colour.withAlpha ((juce::uint8) 0x1a), colour.withAlpha (strokeAlpha) };
+}
 
 /** A background that is not uniform: stripes, a gradient and a few translucent squares. */
 void paintBackground (juce::Graphics& g, int w, int h)
@@ -32,17 +45,20 @@ void paintBackground (juce::Graphics& g, int w, int h)
     g.drawLine (0.0f, (float) h, (float) w, 0.0f, 1.0f);
 }
 
-/** A curve closed along the bottom, like a spectrum curve, with steep and flat parts. */
+/** A curve closed along the bottom, like a spectrum curve, one point per column, with steep
+    and flat parts, stretches pinned to the top and bottom, and whole and fractional ends. */
 juce::Path curve (std::mt19937& random, float w, float h)
 {
-    std::uniform_real_distribution<float> level (0.05f * h, 0.95f * h);
+    std::uniform_real_distribution<float> level (-0.1f * h, 1.1f * h);
+    std::uniform_real_distribution<float> jump (0.0f, 1.0f);
     juce::Path p;
     p.startNewSubPath (0.0f, h);
     float y = level (random);
-    for (float x = 0.0f; x <= w; x += 1.37f)
+    const int n = (int) w;
+    for (int i = 0; i < n; ++i)
     {
-        y = 0.7f * y + 0.3f * level (random);
-        p.lineTo (x, y);
+        y = jump (random) < 0.03f ? level (random) : 0.8f * y + 0.2f * level (random);
+        p.lineTo ((float) i / (float) (n - 1) * w, std::clamp (y, 0.0f, h));
     }
     p.lineTo (w, h);
     p.closeSubPath();
@@ -56,19 +72,13 @@ std::vector<Layer> mixedLayers (int count, float w, float h)
         0xff30d158, 0xfff7f3eb, 0xffb0e04d };
     std::vector<Layer> layers;
     for (int i = 0; i < count; ++i)
-    {
-        const juce::Colour colour (colours[i % 9]);
-        auto path = curve (random, w, h);
-        layers.push_back ({ path, colour.withAlpha ((juce::uint8) 0x1a) });
-        // The curve's stroke over it, as the overlay draws them: thin and nearly opaque.
-        juce::Path stroke;
-        juce::PathStrokeType (i == 0 ? 2.0f : 1.4f).createStrokedPath (stroke, path, {}, 1.0f);
-        layers.push_back ({ stroke, colour.withAlpha ((juce::uint8) (i == 0 ? 0xff : 0xe6)) });
-    }
+        // As the overlay draws them: the first curve's stroke opaque and wider, the others thin.
+        layers.push_back (layerOf (curve (random, w, h), juce::Colour (colours[i % 9]), i == 0 ? 2.0f : 1.4f,
+            (juce::uint8) (i == 0 ? 0xff : 0xe6)));
     return layers;
 }
 
-juce::Image plainFills (juce::Image::PixelFormat format, int w, int h, const std::vector<Layer>& layers,
+juce::Image plainSteps (juce::Image::PixelFormat format, int w, int h, const std::vector<Layer>& layers,
     juce::Point<int> offset = {}, juce::Rectangle<int> clip = {})
 {
     juce::Image image (format, w, h, true, juce::SoftwareImageType());
@@ -79,13 +89,15 @@ juce::Image plainFills (juce::Image::PixelFormat format, int w, int h, const std
     g.setOrigin (offset);
     for (const auto& layer : layers)
     {
-        g.setColour (layer.colour);
-        g.fillPath (layer.path);
+        g.setColour (layer.fill);
+        g.fillPath (layer.outline);
+        g.setColour (layer.strokeColour);
+        g.fillPath (layer.stroke);
     }
     return image;
 }
 
-juce::Image stackedFills (juce::Image::PixelFormat format, int w, int h, const std::vector<Layer>& layers,
+juce::Image stacked (juce::Image::PixelFormat format, int w, int h, const std::vector<Layer>& layers,
     juce::Rectangle<int> area, juce::Point<int> offset = {})
 {
     juce::Image image (format, w, h, true, juce::SoftwareImageType());
@@ -94,14 +106,14 @@ juce::Image stackedFills (juce::Image::PixelFormat format, int w, int h, const s
         paintBackground (g, w, h);
     }
     PathLayerStack stack;
-    stack.begin (area, juce::AffineTransform::translation (offset.toFloat()));
+    stack.begin (area, -offset);
     for (const auto& layer : layers)
-        stack.addFill (layer.path, layer.colour);
+        stack.addCurve (layer.outline, layer.fill, layer.stroke, layer.strokeColour);
     stack.blendOnto (image);
     return image;
 }
 
-TEST (PathLayerStack, GivesThePixelsOfFillingEachPathInTurn)
+TEST (PathLayerStack, CurvesInOnePassKeepThePixelsOfEachFillAndStrokeInTurn)
 {
     struct Case
     {
@@ -113,7 +125,8 @@ TEST (PathLayerStack, GivesThePixelsOfFillingEachPathInTurn)
         { "ARGB, nine curves", juce::Image::ARGB, 9 },
         { "RGB, nine curves", juce::Image::RGB, 9 },
         { "ARGB, one curve", juce::Image::ARGB, 1 },
-        { "RGB, twenty curves (more layers than one pass takes)", juce::Image::RGB, 20 },
+        { "RGB, twenty curves", juce::Image::RGB, 20 },
+        { "RGB, forty curves (more than one pass takes: step by step)", juce::Image::RGB, 40 },
     };
     constexpr int w = 317, h = 143;
 
@@ -121,45 +134,96 @@ TEST (PathLayerStack, GivesThePixelsOfFillingEachPathInTurn)
     {
         SCOPED_TRACE (c.name);
         const auto layers = mixedLayers (c.curves, (float) w, (float) h);
-        const auto expected = plainFills (c.format, w, h, layers);
-        const auto actual = stackedFills (c.format, w, h, layers, { 0, 0, w, h });
-        EXPECT_TRUE (testimages::identical (actual, expected));
-        EXPECT_FALSE (testimages::identical (expected, plainFills (c.format, w, h, {})));
+        const auto expected = plainSteps (c.format, w, h, layers);
+        const auto actual = stacked (c.format, w, h, layers, { 0, 0, w, h });
+        EXPECT_LE (maxChannelDifference (actual, expected), 4);
+        if (c.curves > PathLayerStack::maxCurves)
+        {
+            EXPECT_TRUE (testimages::identical (actual, expected));
+        }
+        EXPECT_GT (maxChannelDifference (expected, plainSteps (c.format, w, h, {})), 100);
         if (c.curves == 9 && c.format == juce::Image::ARGB)
             testimages::save (actual, "path-layer-stack");
+
+        // Through an origin, over part of the image only: only that part changes, as drawing
+        // through a clip of that rectangle would change it.
+        const juce::Point<int> offset (7, -3);
+        const juce::Rectangle<int> area (20, 5, 150, 70);
+        const auto inPart = stacked (c.format, w, h, layers, area, offset);
+        EXPECT_LE (maxChannelDifference (inPart, plainSteps (c.format, w, h, layers, offset, area)), 4);
+        EXPECT_TRUE (differingArea (inPart, plainSteps (c.format, w, h, {})).getIntersection (area)
+            == differingArea (inPart, plainSteps (c.format, w, h, {})));
     }
 }
 
-TEST (PathLayerStack, WindingRulesOverlapsAndShapesPastTheArea)
+TEST (PathLayerStack, OutlinesThatAreNotCurvesOfXAreDrawnStepByStep)
 {
-    // A self-overlapping star (its middle filled or not by the winding rule), an ellipse whose
-    // edges are all partial pixels, a rectangle at fractional edges and a shape far outside.
+    // A star, an ellipse, a curve that turns back, two sub-paths, a fractional base: none is the
+    // area under a function of x, so the stack draws every fill and stroke in turn, to the bit.
     juce::Path star;
     star.addStar ({ 60.0f, 50.0f }, 5, 15.0f, 45.0f);
-    auto evenOdd = star;
-    evenOdd.setUsingNonZeroWinding (false);
     juce::Path ellipse;
     ellipse.addEllipse (30.3f, 10.6f, 150.0f, 71.2f);
-    juce::Path rect;
-    rect.addRectangle (-20.25f, 40.5f, 260.0f, 20.75f);
-    juce::Path outside;
-    outside.addRectangle (500.0f, 500.0f, 10.0f, 10.0f);
-    juce::Path empty;
+    juce::Path turnsBack;
+    turnsBack.startNewSubPath (10.0f, 90.0f);
+    turnsBack.lineTo (10.0f, 30.0f);
+    turnsBack.lineTo (80.0f, 20.0f);
+    turnsBack.lineTo (60.0f, 50.0f);
+    turnsBack.lineTo (150.0f, 90.0f);
+    turnsBack.closeSubPath();
+    juce::Path twoParts;
+    twoParts.addRectangle (5.0f, 60.0f, 40.0f, 30.0f);
+    twoParts.addRectangle (100.0f, 40.0f, 40.0f, 50.0f);
+    juce::Path fractionalBase;
+    fractionalBase.startNewSubPath (0.0f, 80.5f);
+    fractionalBase.lineTo (0.0f, 20.0f);
+    fractionalBase.lineTo (190.0f, 40.0f);
+    fractionalBase.lineTo (190.0f, 80.5f);
+    fractionalBase.closeSubPath();
 
-    const std::vector<Layer> layers { { star, juce::Colour (0x80ef45a0) },
-        { evenOdd, juce::Colour (0x603c8ce6) }, { ellipse, juce::Colour (0x1ae9b94d) },
-        { rect, juce::Colour (0xfff7f3eb) }, { outside, juce::Colour (0xff30d158) },
-        { empty, juce::Colour (0xff30d158) }, { ellipse, juce::Colour (0x33a05cf0) } };
-
-    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+    for (const auto& outlines : { std::vector<juce::Path> { star }, std::vector<juce::Path> { ellipse },
+             std::vector<juce::Path> { turnsBack }, std::vector<juce::Path> { twoParts },
+             std::vector<juce::Path> { fractionalBase, star } })
     {
-        SCOPED_TRACE (format == juce::Image::ARGB ? "ARGB" : "RGB");
-        // The paths drawn through an origin, and the stack over part of the image only: only that
-        // part changes, as fills through a clip of that rectangle would change it.
-        const juce::Point<int> offset (7, -3);
-        const juce::Rectangle<int> area (20, 5, 150, 70);
-        const auto expected = plainFills (format, 200, 100, layers, offset, area);
-        EXPECT_TRUE (testimages::identical (stackedFills (format, 200, 100, layers, area, offset), expected));
+        std::vector<Layer> layers;
+        for (const auto& outline : outlines)
+            layers.push_back (layerOf (outline, juce::Colour (0xff3c8ce6), 1.4f, 0xe6));
+        for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+        {
+            const juce::Point<int> offset (7, -3);
+            const juce::Rectangle<int> area (20, 5, 150, 70);
+            EXPECT_TRUE (testimages::identical (stacked (format, 200, 100, layers, area, offset),
+                plainSteps (format, 200, 100, layers, offset, area)));
+        }
     }
+}
+
+TEST (PathLayerStack, AStrokeUnderLaterFillsIsTintedAsTheyWouldTintIt)
+{
+    // An opaque stroke across the plot under eight wide translucent fills drawn after it: drawn in
+    // one pass after the fills, the stroke must still look as if the fills lay over it.
+    constexpr int w = 240, h = 120;
+    std::vector<Layer> layers;
+    juce::Path low;
+    low.startNewSubPath (0.0f, (float) h);
+    low.lineTo (0.0f, 90.3f);
+    low.lineTo ((float) w, 70.6f);
+    low.lineTo ((float) w, (float) h);
+    low.closeSubPath();
+    layers.push_back (layerOf (low, juce::Colour (0xfff7f3eb), 2.0f, 0xff));
+    for (int i = 0; i < 8; ++i)
+    {
+        juce::Path high;
+        high.startNewSubPath (0.0f, (float) h);
+        high.lineTo (0.0f, 10.0f + 2.5f * (float) i);
+        high.lineTo ((float) w, 30.0f - 1.7f * (float) i);
+        high.lineTo ((float) w, (float) h);
+        high.closeSubPath();
+        layers.push_back (layerOf (high, juce::Colour (0xff3c8ce6), 1.4f, 0xe6));
+    }
+    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+        EXPECT_LE (maxChannelDifference (
+                       stacked (format, w, h, layers, { 0, 0, w, h }), plainSteps (format, w, h, layers)),
+            4);
 }
 } // namespace
