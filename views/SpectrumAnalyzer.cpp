@@ -230,6 +230,11 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     const int headerH = std::min (24, c);
     plotArea = { left, headerTop + headerH, pw, std::max (0, c - headerH - 16) };
     const juce::Rectangle<int> header (left, headerTop, pw, headerH);
+    const bool unscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    if (!hudMode && unscaled && plotArea.getHeight() >= 10 && numBins >= 2)
+        updatePlotImages();
+    else
+        plotImagesPlot = {};
 
     // In HUD mode the plot sits on the window's own colour instead of the darker plot colour.
     if (!hudMode)
@@ -237,11 +242,12 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
         // The plot's opaque fill below covers the panel's middle, so the panel skips it; where
         // one image pixel is not one device pixel the plot's edges blend, and the panel is whole.
         const juce::Graphics::ScopedSaveState state (g);
-        if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        if (unscaled)
             g.excludeClipRegion (plotArea);
-        drawSketchPanel (
-            g, juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
+        drawCachedSketchPanel (panelOutline, g,
+            juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
     }
+
     g.setColour (hudMode ? HouseColours::window : plotBackground);
     g.fillRect (plotArea);
 
@@ -253,6 +259,7 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
     const auto plot = plotArea.toFloat();
     paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+
     paintFrequencyLabels (g, plot.getX(), plot.getRight(), plot.getBottom(), false);
 
     if (hudMode)
@@ -269,6 +276,52 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     paintHoverReadout (g, plotArea);
 }
 
+void SpectrumAnalyzer::updatePlotImages()
+{
+    if (plotImagesPlot == plotArea && juce::exactlyEqual (plotImagesFloor, floorDb)
+        && plotFilledImage.isValid())
+        return;
+
+    // The plot's fill and grid as the paint draws them, clipped to the plot, with the fill
+    // gradient blended over every pixel.
+    updateGradientImages();
+    const auto plot = plotArea.toFloat();
+    plotFilledImage = juce::Image (
+        juce::Image::RGB, plotArea.getWidth(), plotArea.getHeight(), false, juce::SoftwareImageType());
+    juce::Graphics filled (plotFilledImage);
+    filled.setOrigin (-plotArea.getX(), -plotArea.getY());
+    filled.setColour (plotBackground);
+    filled.fillRect (plotArea);
+    paintSpectrumGrid (filled, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, true);
+    filled.setOpacity (1.0f); // images are drawn with the opacity of the last colour
+    filled.drawImageAt (fillGradientImage, plotArea.getX() - strokeMargin, plotArea.getY() - strokeMargin);
+
+    plotImagesPlot = plotArea;
+    plotImagesFloor = floorDb;
+}
+
+void SpectrumAnalyzer::updateGradientImages()
+{
+    if (gradientImagePlot == plotArea && fillGradientImage.isValid())
+        return;
+
+    const int iw = plotArea.getWidth() + 2 * strokeMargin;
+    const int ih = plotArea.getHeight() + 2 * strokeMargin;
+    const auto m = static_cast<float> (strokeMargin);
+    const auto width = static_cast<float> (plotArea.getWidth());
+    const auto render = [&] (float alpha)
+    {
+        juce::Image image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
+        juce::Graphics ig (image);
+        ig.setGradientFill (curveGradient (alpha, m, m + width));
+        ig.fillAll();
+        return image;
+    };
+    fillGradientImage = render (0.32f);
+    strokeGradientImage = render (1.0f);
+    gradientImagePlot = plotArea;
+}
+
 void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plot)
 {
     const float left = plot.getX(), top = plot.getY(), right = plot.getRight(), bottom = plot.getBottom();
@@ -280,23 +333,7 @@ void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plo
     // device pixel; under any scaling the gradients are filled directly.
     if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
     {
-        if (gradientImagePlot != plotArea)
-        {
-            const int iw = plotArea.getWidth() + 2 * strokeMargin;
-            const int ih = plotArea.getHeight() + 2 * strokeMargin;
-            const auto m = static_cast<float> (strokeMargin);
-            const auto render = [&] (float alpha)
-            {
-                juce::Image image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
-                juce::Graphics ig (image);
-                ig.setGradientFill (curveGradient (alpha, m, m + plot.getWidth()));
-                ig.fillAll();
-                return image;
-            };
-            fillGradientImage = render (0.32f);
-            strokeGradientImage = render (1.0f);
-            gradientImagePlot = plotArea;
-        }
+        updateGradientImages();
 
         juce::Path strokeOutline;
         stroke.createStrokedPath (strokeOutline, outline);
@@ -309,7 +346,19 @@ void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plo
             g.setOpacity (1.0f); // images are drawn with the opacity of the last colour
             g.drawImageAt (image, ix, iy);
         };
-        drawThrough (outline, fillGradientImage);
+        // The plot image with the fill already blended over it, when the paint drew the plot from
+        // its base image; otherwise the fill gradient blended here.
+        if (plotFilledImage.isValid() && plotImagesPlot == plotArea)
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (outline);
+            g.setOpacity (1.0f);
+            g.drawImageAt (plotFilledImage, plotArea.getX(), plotArea.getY());
+        }
+        else
+        {
+            drawThrough (outline, fillGradientImage);
+        }
         drawThrough (strokeOutline, strokeGradientImage);
     }
     else

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "views/PaintCaches.h"
+
 #include <array>
 #include <functional>
 #include <vector>
@@ -87,6 +89,10 @@ private:
     void paintHeader (juce::Graphics& g, juce::Rectangle<int> header);
     void paintHoverReadout (juce::Graphics& g, juce::Rectangle<int> plot);
     void clearHitAreas();
+    /** Brings plotFilledImage up to date with the plot and the floor. */
+    void updatePlotImages();
+    /** Brings the curve's gradient images up to date with the plot. */
+    void updateGradientImages();
     /** The hover readout's level text ("-12.5 DB", "-INF DB") for the mouse at x over plot. */
     juce::String hoverLevelText (juce::Rectangle<int> plot) const;
 
@@ -117,6 +123,17 @@ private:
     // gradient, at less than half the cost. Rebuilt when the plot's size changes.
     juce::Image fillGradientImage, strokeGradientImage;
     juce::Rectangle<int> gradientImagePlot;
+
+    // Where one image pixel is one device pixel, in the normal layout: the plot's fill and grid
+    // pre-drawn into an opaque image with the curve's fill gradient blended over every pixel. The
+    // paint copies it through the curve's outline: the pixels blending the gradient there gives,
+    // as one copy. Rebuilt when the plot or the floor changes.
+    juce::Image plotFilledImage;
+    juce::Rectangle<int> plotImagesPlot;
+    float plotImagesFloor = 0.0f;
+
+    // The panel's sketched outline, stroked once per size.
+    SketchOutlineCache panelOutline;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyzer)
 };

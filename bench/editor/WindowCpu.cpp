@@ -8,6 +8,10 @@
 //
 //   window_cpu FEEDER [settle seconds (5)] [measure seconds (20)] [case filter] [audio]
 //
+// The filter keeps the cases whose name holds one of its '|'-separated parts. With
+// WINDOW_CPU_ROUNDS=n in the environment the chosen cases run n times over in turn, so a page and
+// the floor are measured in alternation and a change in the machine's load shows in both.
+//
 // As the standalone program runs on a machine without a sound card, no audio reaches the
 // processor unless the last argument is "audio": then a thread plays silence through it as a
 // muted input would.
@@ -16,10 +20,12 @@
 #include "editor/DravenelAudioProcessorEditor.h"
 #include "tests/support/TestProcess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -82,6 +88,24 @@ int main (int argc, char** argv)
     const double measureSeconds = argc > 3 ? std::atof (argv[3]) : 20.0;
     const std::string filter = argc > 4 ? argv[4] : "";
     const bool withAudio = argc > 5 && std::string (argv[5]) == "audio";
+    const char* roundsText = std::getenv ("WINDOW_CPU_ROUNDS");
+    const int rounds = roundsText != nullptr ? std::max (1, std::atoi (roundsText)) : 1;
+    const auto chosen = [&filter] (const std::string& name)
+    {
+        if (filter.empty())
+            return true;
+        for (size_t start = 0;;)
+        {
+            const auto end = filter.find ('|', start);
+            const auto part
+                = filter.substr (start, end == std::string::npos ? std::string::npos : end - start);
+            if (!part.empty() && name.find (part) != std::string::npos)
+                return true;
+            if (end == std::string::npos)
+                return false;
+            start = end + 1;
+        }
+    };
 
     testprocess::prepareXForWindows();
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -139,6 +163,7 @@ int main (int argc, char** argv)
     // in a real application: a loop that polls would cost a share of its own.
     pid_t feederPid = -1;
     size_t next = 0;
+    int round = 1;
     double cpu0 = 0.0, wall0 = 0.0;
     std::function<void()> runNext;
     const auto when = [] (double seconds, std::function<void()> f)
@@ -158,9 +183,15 @@ int main (int argc, char** argv)
 
     runNext = [&]
     {
-        while (next < std::size (cases) && !filter.empty()
-            && std::string (cases[next].name).find (filter) == std::string::npos)
+        while (next < std::size (cases) && !chosen (cases[next].name))
             ++next;
+        if (next == std::size (cases) && round < rounds)
+        {
+            ++round;
+            next = 0;
+            while (next < std::size (cases) && !chosen (cases[next].name))
+                ++next;
+        }
         if (next == std::size (cases))
         {
             juce::MessageManager::getInstance()->stopDispatchLoop();
