@@ -58,6 +58,23 @@ double processCpuSeconds()
     return (double) (utime + stime) / (double) sysconf (_SC_CLK_TCK);
 }
 
+/** Context switches of all this process's threads so far: each is a thread going to sleep or being
+    put aside, so their rate counts the wake-ups, whatever the machine's load makes each cost. */
+double processContextSwitches()
+{
+    double total = 0.0;
+    for (const auto& task :
+        juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        std::ifstream status (task.getChildFile ("status").getFullPathName().toStdString());
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0
+                || line.rfind ("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::atof (line.substr (line.find (':') + 1).c_str());
+    }
+    return total;
+}
+
 std::string loadAverage()
 {
     std::ifstream load ("/proc/loadavg");
@@ -164,7 +181,7 @@ int main (int argc, char** argv)
     pid_t feederPid = -1;
     size_t next = 0;
     int round = 1;
-    double cpu0 = 0.0, wall0 = 0.0;
+    double cpu0 = 0.0, wall0 = 0.0, switches0 = 0.0;
     std::function<void()> runNext;
     const auto when = [] (double seconds, std::function<void()> f)
     { juce::Timer::callAfterDelay ((int) (seconds * 1000.0), std::move (f)); };
@@ -229,14 +246,16 @@ int main (int argc, char** argv)
             [&]
             {
                 cpu0 = processCpuSeconds();
+                switches0 = processContextSwitches();
                 wall0 = juce::Time::getMillisecondCounterHiRes();
                 when (measureSeconds,
                     [&]
                     {
                         const double cpu = processCpuSeconds() - cpu0;
+                        const double switches = processContextSwitches() - switches0;
                         const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
-                        std::printf ("| %s | %.1f %% | %s |\n", cases[next].name, 100.0 * cpu / wall,
-                            loadAverage().c_str());
+                        std::printf ("| %s | %.1f %% | %.0f | %s |\n", cases[next].name, 100.0 * cpu / wall,
+                            switches / wall, loadAverage().c_str());
                         std::fflush (stdout);
                         ++next;
                         runNext();
@@ -244,7 +263,8 @@ int main (int argc, char** argv)
             });
     };
 
-    std::printf ("| page, editor size | share of a core | load average |\n|---|---:|---:|\n");
+    std::printf ("| page, editor size | share of a core | context switches per second | load average "
+                 "|\n|---|---:|---:|---:|\n");
     std::fflush (stdout);
     when (0.0, [&] { runNext(); });
     juce::MessageManager::getInstance()->runDispatchLoop();
