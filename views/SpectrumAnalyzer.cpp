@@ -7,6 +7,7 @@
 #include "views/SpectrumDisplayMaths.h"
 #include "views/ViewColours.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -91,6 +92,12 @@ juce::ColourGradient curveGradient (float alpha, float left, float right)
 
 // Stroke margin around the plot in the pre-rendered stroke gradient.
 constexpr int strokeMargin = 2;
+
+// Room around a dB label's box for glyphs that overhang it.
+constexpr int labelMargin = 3;
+
+// The HUD bars' colours: lows, mids, highs.
+const std::array<juce::Colour, 3> barColours { HouseColours::pink, HouseColours::cream, HouseColours::mute };
 } // namespace
 
 SpectrumAnalyzer::SpectrumAnalyzer() = default;
@@ -231,10 +238,11 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     plotArea = { left, headerTop + headerH, pw, std::max (0, c - headerH - 16) };
     const juce::Rectangle<int> header (left, headerTop, pw, headerH);
     const bool unscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
-    if (!hudMode && unscaled && plotArea.getHeight() >= 10 && numBins >= 2)
+    if (unscaled && plotArea.getHeight() >= 10 && numBins >= 2)
         updatePlotImages();
     else
         plotImagesPlot = {};
+    const bool fromImages = plotImagesPlot == plotArea && !plotImagesPlot.isEmpty();
 
     // In HUD mode the plot sits on the window's own colour instead of the darker plot colour.
     if (!hudMode)
@@ -258,7 +266,20 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     }
 
     const auto plot = plotArea.toFloat();
-    paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+    if (fromImages && !gridLabelBoxes.empty())
+    {
+        // The lines drawn, the labels' boxes copied from the base image, which holds the fill,
+        // the lines and the labels as drawing them gives.
+        paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, false);
+        g.setOpacity (1.0f);
+        for (const auto& box : gridLabelBoxes)
+            g.drawImageAt (
+                plotBaseImage.getClippedImage (box - plotArea.getPosition()), box.getX(), box.getY());
+    }
+    else
+    {
+        paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+    }
 
     paintFrequencyLabels (g, plot.getX(), plot.getRight(), plot.getBottom(), false);
 
@@ -279,25 +300,85 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 void SpectrumAnalyzer::updatePlotImages()
 {
     if (plotImagesPlot == plotArea && juce::exactlyEqual (plotImagesFloor, floorDb)
-        && plotFilledImage.isValid())
+        && plotImagesHud == hudMode && plotBaseImage.isValid())
         return;
 
-    // The plot's fill and grid as the paint draws them, clipped to the plot, with the fill
-    // gradient blended over every pixel.
-    updateGradientImages();
+    // The plot's fill and grid as the paint draws them, clipped to the plot.
     const auto plot = plotArea.toFloat();
-    plotFilledImage = juce::Image (
-        juce::Image::RGB, plotArea.getWidth(), plotArea.getHeight(), false, juce::SoftwareImageType());
-    juce::Graphics filled (plotFilledImage);
-    filled.setOrigin (-plotArea.getX(), -plotArea.getY());
-    filled.setColour (plotBackground);
-    filled.fillRect (plotArea);
-    paintSpectrumGrid (filled, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, true);
-    filled.setOpacity (1.0f); // images are drawn with the opacity of the last colour
-    filled.drawImageAt (fillGradientImage, plotArea.getX() - strokeMargin, plotArea.getY() - strokeMargin);
+    const auto image = [this]
+    {
+        return juce::Image (
+            juce::Image::RGB, plotArea.getWidth(), plotArea.getHeight(), false, juce::SoftwareImageType());
+    };
+    plotBaseImage = image();
+    {
+        juce::Graphics base (plotBaseImage);
+        base.setOrigin (-plotArea.getX(), -plotArea.getY());
+        base.setColour (hudMode ? HouseColours::window : plotBackground);
+        base.fillRect (plotArea);
+        paintSpectrumGrid (
+            base, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+    }
+
+    // The dB labels' boxes, with room for overhanging glyphs; copied only when all lie inside the
+    // plot, as a low plot's labels can reach past it.
+    gridLabelBoxes.clear();
+    if (!hudMode)
+    {
+        const auto step = static_cast<float> (gridStepDb (floorDb, plot.getHeight()));
+        float u = std::floor (spectrumdisplay::topDb / step) * step;
+        for (int lines = 0; u > floorDb + 0.1f && lines < 64; ++lines, u -= step)
+        {
+            if (u > 5.9f)
+                continue;
+            const int y = static_cast<int> (levelToY (u, floorDb, plot.getY(), plot.getHeight()));
+            gridLabelBoxes.push_back (
+                juce::Rectangle<int> (plotArea.getX() + 3, y - 6, 30, 12).expanded (labelMargin));
+        }
+        for (const auto& box : gridLabelBoxes)
+            if (!plotArea.contains (box))
+            {
+                gridLabelBoxes.clear();
+                break;
+            }
+    }
+
+    plotFilledImage = {};
+    for (auto& bars : barImages)
+        bars = {};
+    const auto blendedOver = [&] (const auto& paintOver)
+    {
+        auto blended = plotBaseImage.createCopy();
+        juce::Graphics over (blended);
+        paintOver (over);
+        return blended;
+    };
+    if (!hudMode)
+    {
+        // With the curve's fill gradient blended over every pixel.
+        updateGradientImages();
+        plotFilledImage = blendedOver (
+            [this] (juce::Graphics& over)
+            {
+                over.setOpacity (1.0f);
+                over.drawImageAt (fillGradientImage, -strokeMargin, -strokeMargin);
+            });
+    }
+    else
+    {
+        // With each bar colour blended over every pixel.
+        for (size_t i = 0; i < barImages.size(); ++i)
+            barImages[i] = blendedOver (
+                [i] (juce::Graphics& over)
+                {
+                    over.setColour (barColours[i].withAlpha (static_cast<juce::uint8> (0xcc)));
+                    over.fillAll();
+                });
+    }
 
     plotImagesPlot = plotArea;
     plotImagesFloor = floorDb;
+    plotImagesHud = hudMode;
 }
 
 void SpectrumAnalyzer::updateGradientImages()
@@ -396,6 +477,9 @@ void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plo
 
 void SpectrumAnalyzer::paintBars (juce::Graphics& g, juce::Rectangle<float> plot)
 {
+    // The bar images hold this plot's pixels only where the plot has integer edges.
+    const bool fromImages
+        = plotImagesPlot == plotArea && barImages[0].isValid() && plot == plotArea.toFloat();
     const float x = plot.getX(), y = plot.getY(), w = plot.getWidth(), h = plot.getHeight();
     const float bottom = y + h;
     const float s = w / static_cast<float> (numBars);
@@ -415,11 +499,31 @@ void SpectrumAnalyzer::paintBars (juce::Graphics& g, juce::Rectangle<float> plot
         const float hb = (clampLevel (level, floorDb, spectrumdisplay::topDb) - floorDb) * h / range;
         if (hb > 0.5f)
         {
-            const auto colour = fc < 250.0f ? HouseColours::pink
-                : fc < 2000.0f              ? HouseColours::cream
-                                            : HouseColours::mute;
-            g.setColour (colour.withAlpha (static_cast<juce::uint8> (0xcc)));
-            g.fillRect (juce::Rectangle<float> (bx, bottom - hb, bw, hb));
+            const size_t colourIndex = fc < 250.0f ? 0 : (fc < 2000.0f ? 1 : 2);
+            const juce::Rectangle<float> bar (bx, bottom - hb, bw, hb);
+            if (fromImages)
+            {
+                // The rows the bar covers whole are copied from the plot with the bar's colour
+                // blended over it; only a partly covered top row is blended here.
+                const auto wholeTop = static_cast<int> (std::ceil (bar.getY()));
+                const juce::Rectangle<int> whole (static_cast<int> (bx), wholeTop, static_cast<int> (bw),
+                    static_cast<int> (bottom) - wholeTop);
+                if (bar.getY() < static_cast<float> (wholeTop))
+                {
+                    g.setColour (barColours[colourIndex].withAlpha (static_cast<juce::uint8> (0xcc)));
+                    g.fillRect (bar.withBottom (static_cast<float> (wholeTop)));
+                }
+                // A part of the image, as drawing the whole through a small clip costs as much as
+                // the whole.
+                g.setOpacity (1.0f);
+                g.drawImageAt (barImages[colourIndex].getClippedImage (whole - plotArea.getPosition()),
+                    whole.getX(), whole.getY());
+            }
+            else
+            {
+                g.setColour (barColours[colourIndex].withAlpha (static_cast<juce::uint8> (0xcc)));
+                g.fillRect (bar);
+            }
         }
 
         const float peak = clampLevel (

@@ -89,7 +89,7 @@ private:
     void paintHeader (juce::Graphics& g, juce::Rectangle<int> header);
     void paintHoverReadout (juce::Graphics& g, juce::Rectangle<int> plot);
     void clearHitAreas();
-    /** Brings plotFilledImage up to date with the plot and the floor. */
+    /** Brings the plot images up to date with the plot, the floor and the layout. */
     void updatePlotImages();
     /** Brings the curve's gradient images up to date with the plot. */
     void updateGradientImages();
@@ -124,13 +124,18 @@ private:
     juce::Image fillGradientImage, strokeGradientImage;
     juce::Rectangle<int> gradientImagePlot;
 
-    // Where one image pixel is one device pixel, in the normal layout: the plot's fill and grid
-    // pre-drawn into an opaque image with the curve's fill gradient blended over every pixel. The
-    // paint copies it through the curve's outline: the pixels blending the gradient there gives,
-    // as one copy. Rebuilt when the plot or the floor changes.
-    juce::Image plotFilledImage;
+    // Where one image pixel is one device pixel: the plot's fill and grid pre-drawn into an
+    // opaque image (plotBaseImage), and the same with what covers it blended over every pixel:
+    // the curve's fill gradient in the normal layout (plotFilledImage), each bar colour in the
+    // HUD layout (barImages). A paint copies the labels' boxes from the first and the pixels the
+    // curve's fill or a bar covers whole from the others: the pixels drawing them there gives,
+    // as copies. Rebuilt when the plot, the floor or the layout changes.
+    juce::Image plotBaseImage, plotFilledImage;
+    std::array<juce::Image, 3> barImages;
+    std::vector<juce::Rectangle<int>> gridLabelBoxes;
     juce::Rectangle<int> plotImagesPlot;
     float plotImagesFloor = 0.0f;
+    bool plotImagesHud = false;
 
     // The panel's sketched outline, stroked once per size.
     SketchOutlineCache panelOutline;

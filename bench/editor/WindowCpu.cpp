@@ -58,8 +58,9 @@ double processCpuSeconds()
     return (double) (utime + stime) / (double) sysconf (_SC_CLK_TCK);
 }
 
-/** Context switches of all this process's threads so far: each is a thread going to sleep or being
-    put aside, so their rate counts the wake-ups, whatever the machine's load makes each cost. */
+/** Voluntary context switches of all this process's threads so far: each is a thread going to
+    sleep until something wakes it, so their rate counts the wake-ups, whatever the machine's load
+    makes each cost (the switches a loaded machine forces on a running thread are left out). */
 double processContextSwitches()
 {
     double total = 0.0;
@@ -263,7 +264,7 @@ int main (int argc, char** argv)
             });
     };
 
-    std::printf ("| page, editor size | share of a core | context switches per second | load average "
+    std::printf ("| page, editor size | share of a core | wake-ups per second | load average "
                  "|\n|---|---:|---:|---:|\n");
     std::fflush (stdout);
     when (0.0, [&] { runNext(); });
