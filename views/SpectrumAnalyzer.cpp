@@ -238,6 +238,7 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     plotArea = { left, headerTop + headerH, pw, std::max (0, c - headerH - 16) };
     const juce::Rectangle<int> header (left, headerTop, pw, headerH);
     const bool unscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    texts.beginPaint();
     if (unscaled && plotArea.getHeight() >= 10 && numBins >= 2)
         updatePlotImages();
     else
@@ -557,8 +558,9 @@ void SpectrumAnalyzer::paintHudScale (juce::Graphics& g, juce::Rectangle<float> 
             static_cast<int> (x) + 2, roundHalfAway (ly) - 6, textWidth (font, text) + 5, 12);
         g.setColour (juce::Colour (0xc70f070e));
         g.fillRoundedRectangle (chip.toFloat(), 2.0f);
-        g.setColour (juce::Colour (0xe6b0a3ad));
-        g.drawText (text, chip.toFloat(), juce::Justification::centred, false);
+        g.setOpacity (1.0f);
+        texts.draw (g, text, font, juce::Colour (0xe6b0a3ad), chip, juce::Justification::centred,
+            TextStampCache::Mode::clipped);
     }
 }
 
@@ -567,8 +569,14 @@ void SpectrumAnalyzer::paintHeader (juce::Graphics& g, juce::Rectangle<int> head
     const int hx = header.getX(), hy = header.getY(), hw = header.getWidth(), hh = header.getHeight();
     const int rowY = hy + (hh - 18) / 2;
     const auto hovered = [this] (juce::Rectangle<int> r) { return r.contains (hoverPos); };
-    const auto text = [&g] (const juce::String& s, juce::Rectangle<int> box, juce::Justification j)
-    { g.drawText (s, box.toFloat(), j, false); };
+    // The same few texts paint after paint: drawn through stamps (directly where one image pixel
+    // is not one device pixel). Images take the opacity of the last colour.
+    const auto text = [this, &g] (const juce::String& s, const juce::Font& font, juce::Colour colour,
+                          juce::Rectangle<int> box, juce::Justification j)
+    {
+        g.setOpacity (1.0f);
+        texts.draw (g, s, font, colour, box, j, TextStampCache::Mode::clipped);
+    };
 
     if (hudMode)
     {
@@ -579,19 +587,17 @@ void SpectrumAnalyzer::paintHeader (juce::Graphics& g, juce::Rectangle<int> head
     // Title.
     const auto title = titleFont();
     const int titleWidth = textWidth (title, "SPECTRUM");
-    g.setFont (title);
-    g.setColour (HouseColours::gold);
-    text ("SPECTRUM", { hx, rowY, titleWidth + 4, 18 }, juce::Justification::centredLeft);
+    text ("SPECTRUM", title, HouseColours::gold, { hx, rowY, titleWidth + 4, 18 },
+        juce::Justification::centredLeft);
     const int x = hx + titleWidth + 20;
 
     // Tilt, with a small down-pointing triangle.
     const auto small = smallFont();
-    g.setFont (small);
     const juce::String tiltText = "TILT " + juce::String (tiltDbPerOct, 1) + " DB/OCT";
     const int tw = textWidth (small, tiltText);
     tiltHitArea = { x, rowY, tw + 16, 18 };
-    g.setColour (hovered (tiltHitArea) ? HouseColours::cream : HouseColours::mute);
-    text (tiltText, { x, rowY, tw + 2, 18 }, juce::Justification::centredLeft);
+    text (tiltText, small, hovered (tiltHitArea) ? HouseColours::cream : HouseColours::mute,
+        { x, rowY, tw + 2, 18 }, juce::Justification::centredLeft);
     {
         const auto tx = static_cast<float> (x + tw + 9);
         const auto ry = static_cast<float> (rowY);
@@ -605,26 +611,24 @@ void SpectrumAnalyzer::paintHeader (juce::Graphics& g, juce::Rectangle<int> head
     int cx = x + tw + 34;
     const int calStart = cx;
     const int calWidth = textWidth (small, "CAL");
-    g.setColour (HouseColours::mute);
-    text ("CAL", { cx, rowY, calWidth + 2, 18 }, juce::Justification::centredLeft);
+    text ("CAL", small, HouseColours::mute, { cx, rowY, calWidth + 2, 18 }, juce::Justification::centredLeft);
     cx += calWidth + 6;
 
     const int bw = textWidth (small, "[-]") + 4;
     calMinusHitArea = { cx, rowY, bw, 18 };
-    g.setColour (hovered (calMinusHitArea) ? HouseColours::gold : HouseColours::cream);
-    text ("[-]", calMinusHitArea, juce::Justification::centred);
+    text ("[-]", small, hovered (calMinusHitArea) ? HouseColours::gold : HouseColours::cream, calMinusHitArea,
+        juce::Justification::centred);
     cx += bw;
 
     // Fixed width, so the buttons do not move as the value changes.
     const int vw = textWidth (small, "+00.0 DB") + 8;
-    g.setColour (HouseColours::gold);
-    text ((calibDb >= 0.0f ? "+" : "") + juce::String (calibDb, 1) + " DB", { cx, rowY, vw, 18 },
-        juce::Justification::centred);
+    text ((calibDb >= 0.0f ? "+" : "") + juce::String (calibDb, 1) + " DB", small, HouseColours::gold,
+        { cx, rowY, vw, 18 }, juce::Justification::centred);
     cx += vw;
 
     calPlusHitArea = { cx, rowY, bw, 18 };
-    g.setColour (hovered (calPlusHitArea) ? HouseColours::gold : HouseColours::cream);
-    text ("[+]", calPlusHitArea, juce::Justification::centred);
+    text ("[+]", small, hovered (calPlusHitArea) ? HouseColours::gold : HouseColours::cream, calPlusHitArea,
+        juce::Justification::centred);
     const int calEnd = cx + bw;
     calWheelArea = { calStart, rowY, calEnd - calStart, 18 };
 
@@ -643,9 +647,7 @@ void SpectrumAnalyzer::paintHeader (juce::Graphics& g, juce::Rectangle<int> head
         g.setColour (HouseColours::mute.withAlpha (static_cast<juce::uint8> (0xb2)));
     }
     g.drawRect (viewHitArea, 1);
-    g.setFont (button);
-    g.setColour (HouseColours::cream);
-    text ("VIEW <->", viewHitArea, juce::Justification::centred);
+    text ("VIEW <->", button, HouseColours::cream, viewHitArea, juce::Justification::centred);
 
     // Band legend, right to left from the VIEW button, whole or not at all.
     struct Entry
@@ -663,13 +665,12 @@ void SpectrumAnalyzer::paintHeader (juce::Graphics& g, juce::Rectangle<int> head
     const int limit = viewHitArea.getX() - 16;
     if (limit - total >= calEnd + 12)
     {
-        g.setFont (small);
         int right = limit;
         for (size_t i = 0; i < 3; ++i)
         {
             right -= widths[i] + 4;
-            g.setColour (HouseColours::cream);
-            text (entries[i].word, { right, rowY, widths[i] + 4, 18 }, juce::Justification::centredLeft);
+            text (entries[i].word, small, HouseColours::cream, { right, rowY, widths[i] + 4, 18 },
+                juce::Justification::centredLeft);
             g.setColour (entries[i].swatch);
             g.fillRect (juce::Rectangle<int> (right - 12, rowY + 5, 8, 8));
             right -= 24;

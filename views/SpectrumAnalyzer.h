@@ -139,6 +139,7 @@ private:
 
     // The panel's sketched outline, stroked once per size.
     SketchOutlineCache panelOutline;
+    TextStampCache texts; ///< the header's and the HUD scale's texts
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyzer)
 };
