@@ -232,6 +232,7 @@ DravenelAudioProcessorEditor::DravenelAudioProcessorEditor (DravenelAudioProcess
 DravenelAudioProcessorEditor::~DravenelAudioProcessorEditor()
 {
     stopTimer();
+    refreshAttachment = {};
 
     // The modal machinery deletes the window and runs its callback later, which then finds the
     // editor gone and does nothing.

@@ -57,6 +57,10 @@ public:
     /** One tick: hub sync, Auto-Mixer measurement step, Freeze and Snap upkeep, then the work of
         the page that is showing, and only that page. */
     void timerCallback() override;
+    /** Called on each refresh of the display the window is on: runs the tick when it is due. */
+    void displayRefreshed();
+    /** The tick's steps, whichever of the timer and the display's refresh runs it. */
+    void tick();
 
     //==============================================================================
     // Controls.
@@ -235,6 +239,15 @@ public:
     bool useStaticLayerCache = true;
 
     juce::TooltipWindow tooltipWindow { this, 600 };
+
+    // While the window is on a display that refreshes faster than the tick, the tick runs from
+    // the refresh nearest its due time instead of from a wake-up of its own, and what it
+    // repaints goes to the screen in that same refresh; the timer then stays only as the
+    // fallback for when the refreshes stop. Stopping the timer stops both.
+    double lastTickMs = 0.0;
+    double lastRefreshMs = 0.0;
+    double refreshPeriodMs = 0.0; ///< smoothed interval between the display's refreshes
+    juce::VBlankAttachment refreshAttachment { this, [this] { displayRefreshed(); } };
 
     //==============================================================================
     /** The settings page's status line: maker, product and version, wrapper, sample rate. */

@@ -4,7 +4,43 @@
 
 #include <cmath>
 
+void DravenelAudioProcessorEditor::displayRefreshed()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double sinceLast = now - lastRefreshMs;
+    lastRefreshMs = now;
+    if (sinceLast <= 0.0 || sinceLast > 1000.0)
+        return;
+    refreshPeriodMs
+        = refreshPeriodMs <= 0.0 ? sinceLast : refreshPeriodMs + 0.1 * (sinceLast - refreshPeriodMs);
+
+    // Only while the timer runs, and only for a display refreshing well faster than the tick.
+    if (!isTimerRunning() || refreshPeriodMs > 0.6 * tickIntervalMs)
+        return;
+
+    // The refresh nearest the due time takes the tick; keeping the due times on the 33 ms grid
+    // keeps the tick's rate.
+    const double due = lastTickMs + tickIntervalMs;
+    if (now + 0.5 * refreshPeriodMs < due)
+        return;
+    lastTickMs = now - due < tickIntervalMs ? due : now;
+
+    // The timer fires only when the refreshes stop.
+    const int fallbackMs = tickIntervalMs + (int) std::ceil (2.0 * refreshPeriodMs);
+    startTimer (fallbackMs);
+    tick();
+}
+
 void DravenelAudioProcessorEditor::timerCallback()
+{
+    // A tick of the timer's own: back to its period if refreshes had been taking the ticks.
+    if (isTimerRunning() && getTimerInterval() != tickIntervalMs)
+        startTimer (tickIntervalMs);
+    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    tick();
+}
+
+void DravenelAudioProcessorEditor::tick()
 {
     auto& p = audioProcessor;
 

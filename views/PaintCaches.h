@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <tuple>
+#include <vector>
 
 /** Draws texts through small cached images ("stamps") so that a view repainting 30 times a
     second lays out and rasterises only the texts that changed since its last paints.
@@ -166,6 +167,51 @@ public:
     void stroke (juce::Graphics& g, juce::Rectangle<float> rect, juce::uint32 seed, float amplitude,
         float segmentLength)
     {
+        g.fillPath (find (rect, seed, amplitude, segmentLength).stroked);
+    }
+
+    /** The same in colour, where one image pixel is one device pixel through the outline drawn
+        once onto transparent pixels and blended from there along the rectangle's four edges:
+        filling the outline blends each pixel it covers once with the colour at its coverage,
+        which is what blending that pixel of the image does, and the image's bands skip the
+        empty middle that filling the outline walks row by row. */
+    void stroke (juce::Graphics& g, juce::Rectangle<float> rect, juce::uint32 seed, float amplitude,
+        float segmentLength, juce::Colour colour)
+    {
+        auto& outline = find (rect, seed, amplitude, segmentLength);
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        {
+            g.setColour (colour);
+            g.fillPath (outline.stroked);
+            return;
+        }
+
+        if (!outline.stamp.isValid() || outline.stampColour != colour)
+            makeStamp (outline, colour);
+        if (outline.bands.empty())
+        {
+            g.setColour (colour);
+            g.fillPath (outline.stroked);
+            return;
+        }
+        g.setOpacity (1.0f);
+        for (const auto& band : outline.bands)
+            g.drawImageAt (
+                outline.stamp.getClippedImage (band - outline.stampOrigin), band.getX(), band.getY());
+    }
+
+private:
+    struct Outline
+    {
+        juce::Path stroked;
+        juce::Image stamp; ///< the outline filled onto transparent pixels, from stampOrigin
+        juce::Point<int> stampOrigin;
+        juce::Colour stampColour;
+        std::vector<juce::Rectangle<int>> bands; ///< empty: some pixel lies outside them
+    };
+
+    Outline& find (juce::Rectangle<float> rect, juce::uint32 seed, float amplitude, float segmentLength)
+    {
         const Key key { rect.getX(), rect.getY(), rect.getWidth(), rect.getHeight(), seed, amplitude,
             segmentLength };
         auto found = outlines.find (key);
@@ -173,17 +219,51 @@ public:
         {
             if (outlines.size() >= 32) // a new layout: forget the old one
                 outlines.clear();
-            juce::Path stroked;
+            Outline outline;
             juce::PathStrokeType (1.0f).createStrokedPath (
-                stroked, sketchRect (rect, seed, amplitude, segmentLength));
-            found = outlines.emplace (key, std::move (stroked)).first;
+                outline.stroked, sketchRect (rect, seed, amplitude, segmentLength));
+            found = outlines.emplace (key, std::move (outline)).first;
         }
-        g.fillPath (found->second);
+        return found->second;
     }
 
-private:
+    static void makeStamp (Outline& outline, juce::Colour colour)
+    {
+        const auto area = outline.stroked.getBounds().getSmallestIntegerContainer().expanded (1);
+        outline.stampOrigin = area.getPosition();
+        outline.stampColour = colour;
+        outline.stamp = juce::Image (juce::Image::ARGB, std::max (1, area.getWidth()),
+            std::max (1, area.getHeight()), true, juce::SoftwareImageType());
+        {
+            juce::Graphics sg (outline.stamp);
+            sg.setOrigin (-area.getX(), -area.getY());
+            sg.setColour (colour);
+            sg.fillPath (outline.stroked);
+        }
+
+        // Bands along the four edges, each band thick enough for the outline's wobble; used only
+        // when every pixel the outline covers lies in one of them.
+        outline.bands.clear();
+        constexpr int band = 8;
+        const auto inner = area.reduced (band);
+        if (inner.isEmpty())
+            return;
+        const juce::Image::BitmapData pixels (outline.stamp, juce::Image::BitmapData::readOnly);
+        for (int y = band; y < area.getHeight() - band; ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+            for (int x = band; x < area.getWidth() - band; ++x)
+                if (row[x].getAlpha() != 0)
+                    return;
+        }
+        outline.bands = { area.withHeight (band), area.withTop (area.getBottom() - band),
+            juce::Rectangle<int> (area.getX(), area.getY() + band, band, area.getHeight() - 2 * band),
+            juce::Rectangle<int> (
+                area.getRight() - band, area.getY() + band, band, area.getHeight() - 2 * band) };
+    }
+
     using Key = std::tuple<float, float, float, float, juce::uint32, float, float>;
-    std::map<Key, juce::Path> outlines;
+    std::map<Key, Outline> outlines;
 };
 
 /** drawSketchPanel's pixels from a cached outline: the panel colour filled over rect and its
@@ -195,6 +275,6 @@ inline void drawCachedSketchPanel (
     g.fillRect (rect);
     const juce::Rectangle<float> outline (rect.getX() + 0.5f, rect.getY() + 0.5f,
         std::max (0.0f, rect.getWidth() - 1.0f), std::max (0.0f, rect.getHeight() - 1.0f));
-    g.setColour (juce::Colour (0xfff7f3eb).withAlpha (static_cast<juce::uint8> (0x42)));
-    cache.stroke (g, outline, seed, 1.2f, 14.0f);
+    cache.stroke (
+        g, outline, seed, 1.2f, 14.0f, juce::Colour (0xfff7f3eb).withAlpha (static_cast<juce::uint8> (0x42)));
 }

@@ -7,6 +7,7 @@
 #include "views/SpectrumDisplayMaths.h"
 #include "views/ViewColours.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -91,6 +92,12 @@ juce::ColourGradient curveGradient (float alpha, float left, float right)
 
 // Stroke margin around the plot in the pre-rendered stroke gradient.
 constexpr int strokeMargin = 2;
+
+// Room around a dB label's box for glyphs that overhang it.
+constexpr int labelMargin = 3;
+
+// The HUD bars' colours: lows, mids, highs.
+const std::array<juce::Colour, 3> barColours { HouseColours::pink, HouseColours::cream, HouseColours::mute };
 } // namespace
 
 SpectrumAnalyzer::SpectrumAnalyzer() = default;
@@ -230,6 +237,13 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     const int headerH = std::min (24, c);
     plotArea = { left, headerTop + headerH, pw, std::max (0, c - headerH - 16) };
     const juce::Rectangle<int> header (left, headerTop, pw, headerH);
+    const bool unscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    texts.beginPaint();
+    if (unscaled && plotArea.getHeight() >= 10 && numBins >= 2)
+        updatePlotImages();
+    else
+        plotImagesPlot = {};
+    const bool fromImages = plotImagesPlot == plotArea && !plotImagesPlot.isEmpty();
 
     // In HUD mode the plot sits on the window's own colour instead of the darker plot colour.
     if (!hudMode)
@@ -237,11 +251,12 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
         // The plot's opaque fill below covers the panel's middle, so the panel skips it; where
         // one image pixel is not one device pixel the plot's edges blend, and the panel is whole.
         const juce::Graphics::ScopedSaveState state (g);
-        if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        if (unscaled)
             g.excludeClipRegion (plotArea);
-        drawSketchPanel (
-            g, juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
+        drawCachedSketchPanel (panelOutline, g,
+            juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
     }
+
     g.setColour (hudMode ? HouseColours::window : plotBackground);
     g.fillRect (plotArea);
 
@@ -252,7 +267,21 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     }
 
     const auto plot = plotArea.toFloat();
-    paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+    if (fromImages && !gridLabelBoxes.empty())
+    {
+        // The lines drawn, the labels' boxes copied from the base image, which holds the fill,
+        // the lines and the labels as drawing them gives.
+        paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, false);
+        g.setOpacity (1.0f);
+        for (const auto& box : gridLabelBoxes)
+            g.drawImageAt (
+                plotBaseImage.getClippedImage (box - plotArea.getPosition()), box.getX(), box.getY());
+    }
+    else
+    {
+        paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+    }
+
     paintFrequencyLabels (g, plot.getX(), plot.getRight(), plot.getBottom(), false);
 
     if (hudMode)
@@ -269,6 +298,112 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     paintHoverReadout (g, plotArea);
 }
 
+void SpectrumAnalyzer::updatePlotImages()
+{
+    if (plotImagesPlot == plotArea && juce::exactlyEqual (plotImagesFloor, floorDb)
+        && plotImagesHud == hudMode && plotBaseImage.isValid())
+        return;
+
+    // The plot's fill and grid as the paint draws them, clipped to the plot.
+    const auto plot = plotArea.toFloat();
+    const auto image = [this]
+    {
+        return juce::Image (
+            juce::Image::RGB, plotArea.getWidth(), plotArea.getHeight(), false, juce::SoftwareImageType());
+    };
+    plotBaseImage = image();
+    {
+        juce::Graphics base (plotBaseImage);
+        base.setOrigin (-plotArea.getX(), -plotArea.getY());
+        base.setColour (hudMode ? HouseColours::window : plotBackground);
+        base.fillRect (plotArea);
+        paintSpectrumGrid (
+            base, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+    }
+
+    // The dB labels' boxes, with room for overhanging glyphs; copied only when all lie inside the
+    // plot, as a low plot's labels can reach past it.
+    gridLabelBoxes.clear();
+    if (!hudMode)
+    {
+        const auto step = static_cast<float> (gridStepDb (floorDb, plot.getHeight()));
+        float u = std::floor (spectrumdisplay::topDb / step) * step;
+        for (int lines = 0; u > floorDb + 0.1f && lines < 64; ++lines, u -= step)
+        {
+            if (u > 5.9f)
+                continue;
+            const int y = static_cast<int> (levelToY (u, floorDb, plot.getY(), plot.getHeight()));
+            gridLabelBoxes.push_back (
+                juce::Rectangle<int> (plotArea.getX() + 3, y - 6, 30, 12).expanded (labelMargin));
+        }
+        for (const auto& box : gridLabelBoxes)
+            if (!plotArea.contains (box))
+            {
+                gridLabelBoxes.clear();
+                break;
+            }
+    }
+
+    plotFilledImage = {};
+    for (auto& bars : barImages)
+        bars = {};
+    const auto blendedOver = [&] (const auto& paintOver)
+    {
+        auto blended = plotBaseImage.createCopy();
+        juce::Graphics over (blended);
+        paintOver (over);
+        return blended;
+    };
+    if (!hudMode)
+    {
+        // With the curve's fill gradient blended over every pixel.
+        updateGradientImages();
+        plotFilledImage = blendedOver (
+            [this] (juce::Graphics& over)
+            {
+                over.setOpacity (1.0f);
+                over.drawImageAt (fillGradientImage, -strokeMargin, -strokeMargin);
+            });
+    }
+    else
+    {
+        // With each bar colour blended over every pixel.
+        for (size_t i = 0; i < barImages.size(); ++i)
+            barImages[i] = blendedOver (
+                [i] (juce::Graphics& over)
+                {
+                    over.setColour (barColours[i].withAlpha (static_cast<juce::uint8> (0xcc)));
+                    over.fillAll();
+                });
+    }
+
+    plotImagesPlot = plotArea;
+    plotImagesFloor = floorDb;
+    plotImagesHud = hudMode;
+}
+
+void SpectrumAnalyzer::updateGradientImages()
+{
+    if (gradientImagePlot == plotArea && fillGradientImage.isValid())
+        return;
+
+    const int iw = plotArea.getWidth() + 2 * strokeMargin;
+    const int ih = plotArea.getHeight() + 2 * strokeMargin;
+    const auto m = static_cast<float> (strokeMargin);
+    const auto width = static_cast<float> (plotArea.getWidth());
+    const auto render = [&] (float alpha)
+    {
+        juce::Image image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
+        juce::Graphics ig (image);
+        ig.setGradientFill (curveGradient (alpha, m, m + width));
+        ig.fillAll();
+        return image;
+    };
+    fillGradientImage = render (0.32f);
+    strokeGradientImage = render (1.0f);
+    gradientImagePlot = plotArea;
+}
+
 void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plot)
 {
     const float left = plot.getX(), top = plot.getY(), right = plot.getRight(), bottom = plot.getBottom();
@@ -280,23 +415,7 @@ void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plo
     // device pixel; under any scaling the gradients are filled directly.
     if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
     {
-        if (gradientImagePlot != plotArea)
-        {
-            const int iw = plotArea.getWidth() + 2 * strokeMargin;
-            const int ih = plotArea.getHeight() + 2 * strokeMargin;
-            const auto m = static_cast<float> (strokeMargin);
-            const auto render = [&] (float alpha)
-            {
-                juce::Image image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
-                juce::Graphics ig (image);
-                ig.setGradientFill (curveGradient (alpha, m, m + plot.getWidth()));
-                ig.fillAll();
-                return image;
-            };
-            fillGradientImage = render (0.32f);
-            strokeGradientImage = render (1.0f);
-            gradientImagePlot = plotArea;
-        }
+        updateGradientImages();
 
         juce::Path strokeOutline;
         stroke.createStrokedPath (strokeOutline, outline);
@@ -309,7 +428,19 @@ void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plo
             g.setOpacity (1.0f); // images are drawn with the opacity of the last colour
             g.drawImageAt (image, ix, iy);
         };
-        drawThrough (outline, fillGradientImage);
+        // The plot image with the fill already blended over it, when the paint drew the plot from
+        // its base image; otherwise the fill gradient blended here.
+        if (plotFilledImage.isValid() && plotImagesPlot == plotArea)
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (outline);
+            g.setOpacity (1.0f);
+            g.drawImageAt (plotFilledImage, plotArea.getX(), plotArea.getY());
+        }
+        else
+        {
+            drawThrough (outline, fillGradientImage);
+        }
         drawThrough (strokeOutline, strokeGradientImage);
     }
     else
@@ -347,6 +478,9 @@ void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plo
 
 void SpectrumAnalyzer::paintBars (juce::Graphics& g, juce::Rectangle<float> plot)
 {
+    // The bar images hold this plot's pixels only where the plot has integer edges.
+    const bool fromImages
+        = plotImagesPlot == plotArea && barImages[0].isValid() && plot == plotArea.toFloat();
     const float x = plot.getX(), y = plot.getY(), w = plot.getWidth(), h = plot.getHeight();
     const float bottom = y + h;
     const float s = w / static_cast<float> (numBars);
@@ -366,11 +500,31 @@ void SpectrumAnalyzer::paintBars (juce::Graphics& g, juce::Rectangle<float> plot
         const float hb = (clampLevel (level, floorDb, spectrumdisplay::topDb) - floorDb) * h / range;
         if (hb > 0.5f)
         {
-            const auto colour = fc < 250.0f ? HouseColours::pink
-                : fc < 2000.0f              ? HouseColours::cream
-                                            : HouseColours::mute;
-            g.setColour (colour.withAlpha (static_cast<juce::uint8> (0xcc)));
-            g.fillRect (juce::Rectangle<float> (bx, bottom - hb, bw, hb));
+            const size_t colourIndex = fc < 250.0f ? 0 : (fc < 2000.0f ? 1 : 2);
+            const juce::Rectangle<float> bar (bx, bottom - hb, bw, hb);
+            if (fromImages)
+            {
+                // The rows the bar covers whole are copied from the plot with the bar's colour
+                // blended over it; only a partly covered top row is blended here.
+                const auto wholeTop = static_cast<int> (std::ceil (bar.getY()));
+                const juce::Rectangle<int> whole (static_cast<int> (bx), wholeTop, static_cast<int> (bw),
+                    static_cast<int> (bottom) - wholeTop);
+                if (bar.getY() < static_cast<float> (wholeTop))
+                {
+                    g.setColour (barColours[colourIndex].withAlpha (static_cast<juce::uint8> (0xcc)));
+                    g.fillRect (bar.withBottom (static_cast<float> (wholeTop)));
+                }
+                // A part of the image, as drawing the whole through a small clip costs as much as
+                // the whole.
+                g.setOpacity (1.0f);
+                g.drawImageAt (barImages[colourIndex].getClippedImage (whole - plotArea.getPosition()),
+                    whole.getX(), whole.getY());
+            }
+            else
+            {
+                g.setColour (barColours[colourIndex].withAlpha (static_cast<juce::uint8> (0xcc)));
+                g.fillRect (bar);
+            }
         }
 
         const float peak = clampLevel (
@@ -404,8 +558,9 @@ void SpectrumAnalyzer::paintHudScale (juce::Graphics& g, juce::Rectangle<float> 
             static_cast<int> (x) + 2, roundHalfAway (ly) - 6, textWidth (font, text) + 5, 12);
         g.setColour (juce::Colour (0xc70f070e));
         g.fillRoundedRectangle (chip.toFloat(), 2.0f);
-        g.setColour (juce::Colour (0xe6b0a3ad));
-        g.drawText (text, chip.toFloat(), juce::Justification::centred, false);
+        g.setOpacity (1.0f);
+        texts.draw (g, text, font, juce::Colour (0xe6b0a3ad), chip, juce::Justification::centred,
+            TextStampCache::Mode::clipped);
     }
 }
 
@@ -414,8 +569,14 @@ void SpectrumAnalyzer::paintHeader (juce::Graphics& g, juce::Rectangle<int> head
     const int hx = header.getX(), hy = header.getY(), hw = header.getWidth(), hh = header.getHeight();
     const int rowY = hy + (hh - 18) / 2;
     const auto hovered = [this] (juce::Rectangle<int> r) { return r.contains (hoverPos); };
-    const auto text = [&g] (const juce::String& s, juce::Rectangle<int> box, juce::Justification j)
-    { g.drawText (s, box.toFloat(), j, false); };
+    // The same few texts paint after paint: drawn through stamps (directly where one image pixel
+    // is not one device pixel). Images take the opacity of the last colour.
+    const auto text = [this, &g] (const juce::String& s, const juce::Font& font, juce::Colour colour,
+                          juce::Rectangle<int> box, juce::Justification j)
+    {
+        g.setOpacity (1.0f);
+        texts.draw (g, s, font, colour, box, j, TextStampCache::Mode::clipped);
+    };
 
     if (hudMode)
     {
@@ -426,19 +587,17 @@ void SpectrumAnalyzer::paintHeader (juce::Graphics& g, juce::Rectangle<int> head
     // Title.
     const auto title = titleFont();
     const int titleWidth = textWidth (title, "SPECTRUM");
-    g.setFont (title);
-    g.setColour (HouseColours::gold);
-    text ("SPECTRUM", { hx, rowY, titleWidth + 4, 18 }, juce::Justification::centredLeft);
+    text ("SPECTRUM", title, HouseColours::gold, { hx, rowY, titleWidth + 4, 18 },
+        juce::Justification::centredLeft);
     const int x = hx + titleWidth + 20;
 
     // Tilt, with a small down-pointing triangle.
     const auto small = smallFont();
-    g.setFont (small);
     const juce::String tiltText = "TILT " + juce::String (tiltDbPerOct, 1) + " DB/OCT";
     const int tw = textWidth (small, tiltText);
     tiltHitArea = { x, rowY, tw + 16, 18 };
-    g.setColour (hovered (tiltHitArea) ? HouseColours::cream : HouseColours::mute);
-    text (tiltText, { x, rowY, tw + 2, 18 }, juce::Justification::centredLeft);
+    text (tiltText, small, hovered (tiltHitArea) ? HouseColours::cream : HouseColours::mute,
+        { x, rowY, tw + 2, 18 }, juce::Justification::centredLeft);
     {
         const auto tx = static_cast<float> (x + tw + 9);
         const auto ry = static_cast<float> (rowY);
@@ -452,26 +611,24 @@ void SpectrumAnalyzer::paintHeader (juce::Graphics& g, juce::Rectangle<int> head
     int cx = x + tw + 34;
     const int calStart = cx;
     const int calWidth = textWidth (small, "CAL");
-    g.setColour (HouseColours::mute);
-    text ("CAL", { cx, rowY, calWidth + 2, 18 }, juce::Justification::centredLeft);
+    text ("CAL", small, HouseColours::mute, { cx, rowY, calWidth + 2, 18 }, juce::Justification::centredLeft);
     cx += calWidth + 6;
 
     const int bw = textWidth (small, "[-]") + 4;
     calMinusHitArea = { cx, rowY, bw, 18 };
-    g.setColour (hovered (calMinusHitArea) ? HouseColours::gold : HouseColours::cream);
-    text ("[-]", calMinusHitArea, juce::Justification::centred);
+    text ("[-]", small, hovered (calMinusHitArea) ? HouseColours::gold : HouseColours::cream, calMinusHitArea,
+        juce::Justification::centred);
     cx += bw;
 
     // Fixed width, so the buttons do not move as the value changes.
     const int vw = textWidth (small, "+00.0 DB") + 8;
-    g.setColour (HouseColours::gold);
-    text ((calibDb >= 0.0f ? "+" : "") + juce::String (calibDb, 1) + " DB", { cx, rowY, vw, 18 },
-        juce::Justification::centred);
+    text ((calibDb >= 0.0f ? "+" : "") + juce::String (calibDb, 1) + " DB", small, HouseColours::gold,
+        { cx, rowY, vw, 18 }, juce::Justification::centred);
     cx += vw;
 
     calPlusHitArea = { cx, rowY, bw, 18 };
-    g.setColour (hovered (calPlusHitArea) ? HouseColours::gold : HouseColours::cream);
-    text ("[+]", calPlusHitArea, juce::Justification::centred);
+    text ("[+]", small, hovered (calPlusHitArea) ? HouseColours::gold : HouseColours::cream, calPlusHitArea,
+        juce::Justification::centred);
     const int calEnd = cx + bw;
     calWheelArea = { calStart, rowY, calEnd - calStart, 18 };
 
@@ -490,9 +647,7 @@ void SpectrumAnalyzer::paintHeader (juce::Graphics& g, juce::Rectangle<int> head
         g.setColour (HouseColours::mute.withAlpha (static_cast<juce::uint8> (0xb2)));
     }
     g.drawRect (viewHitArea, 1);
-    g.setFont (button);
-    g.setColour (HouseColours::cream);
-    text ("VIEW <->", viewHitArea, juce::Justification::centred);
+    text ("VIEW <->", button, HouseColours::cream, viewHitArea, juce::Justification::centred);
 
     // Band legend, right to left from the VIEW button, whole or not at all.
     struct Entry
@@ -510,13 +665,12 @@ void SpectrumAnalyzer::paintHeader (juce::Graphics& g, juce::Rectangle<int> head
     const int limit = viewHitArea.getX() - 16;
     if (limit - total >= calEnd + 12)
     {
-        g.setFont (small);
         int right = limit;
         for (size_t i = 0; i < 3; ++i)
         {
             right -= widths[i] + 4;
-            g.setColour (HouseColours::cream);
-            text (entries[i].word, { right, rowY, widths[i] + 4, 18 }, juce::Justification::centredLeft);
+            text (entries[i].word, small, HouseColours::cream, { right, rowY, widths[i] + 4, 18 },
+                juce::Justification::centredLeft);
             g.setColour (entries[i].swatch);
             g.fillRect (juce::Rectangle<int> (right - 12, rowY + 5, 8, 8));
             right -= 24;

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "views/PaintCaches.h"
+
 #include <array>
 #include <functional>
 #include <vector>
@@ -87,6 +89,10 @@ private:
     void paintHeader (juce::Graphics& g, juce::Rectangle<int> header);
     void paintHoverReadout (juce::Graphics& g, juce::Rectangle<int> plot);
     void clearHitAreas();
+    /** Brings the plot images up to date with the plot, the floor and the layout. */
+    void updatePlotImages();
+    /** Brings the curve's gradient images up to date with the plot. */
+    void updateGradientImages();
     /** The hover readout's level text ("-12.5 DB", "-INF DB") for the mouse at x over plot. */
     juce::String hoverLevelText (juce::Rectangle<int> plot) const;
 
@@ -117,6 +123,23 @@ private:
     // gradient, at less than half the cost. Rebuilt when the plot's size changes.
     juce::Image fillGradientImage, strokeGradientImage;
     juce::Rectangle<int> gradientImagePlot;
+
+    // Where one image pixel is one device pixel: the plot's fill and grid pre-drawn into an
+    // opaque image (plotBaseImage), and the same with what covers it blended over every pixel:
+    // the curve's fill gradient in the normal layout (plotFilledImage), each bar colour in the
+    // HUD layout (barImages). A paint copies the labels' boxes from the first and the pixels the
+    // curve's fill or a bar covers whole from the others: the pixels drawing them there gives,
+    // as copies. Rebuilt when the plot, the floor or the layout changes.
+    juce::Image plotBaseImage, plotFilledImage;
+    std::array<juce::Image, 3> barImages;
+    std::vector<juce::Rectangle<int>> gridLabelBoxes;
+    juce::Rectangle<int> plotImagesPlot;
+    float plotImagesFloor = 0.0f;
+    bool plotImagesHud = false;
+
+    // The panel's sketched outline, stroked once per size.
+    SketchOutlineCache panelOutline;
+    TextStampCache texts; ///< the header's and the HUD scale's texts
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyzer)
 };

@@ -8,6 +8,10 @@
 //
 //   window_cpu FEEDER [settle seconds (5)] [measure seconds (20)] [case filter] [audio]
 //
+// The filter keeps the cases whose name holds one of its '|'-separated parts. With
+// WINDOW_CPU_ROUNDS=n in the environment the chosen cases run n times over in turn, so a page and
+// the floor are measured in alternation and a change in the machine's load shows in both.
+//
 // As the standalone program runs on a machine without a sound card, no audio reaches the
 // processor unless the last argument is "audio": then a thread plays silence through it as a
 // muted input would.
@@ -16,10 +20,12 @@
 #include "editor/DravenelAudioProcessorEditor.h"
 #include "tests/support/TestProcess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -52,6 +58,24 @@ double processCpuSeconds()
     return (double) (utime + stime) / (double) sysconf (_SC_CLK_TCK);
 }
 
+/** Voluntary context switches of all this process's threads so far: each is a thread going to
+    sleep until something wakes it, so their rate counts the wake-ups, whatever the machine's load
+    makes each cost (the switches a loaded machine forces on a running thread are left out). */
+double processContextSwitches()
+{
+    double total = 0.0;
+    for (const auto& task :
+        juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        std::ifstream status (task.getChildFile ("status").getFullPathName().toStdString());
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0
+                || line.rfind ("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::atof (line.substr (line.find (':') + 1).c_str());
+    }
+    return total;
+}
+
 std::string loadAverage()
 {
     std::ifstream load ("/proc/loadavg");
@@ -82,6 +106,24 @@ int main (int argc, char** argv)
     const double measureSeconds = argc > 3 ? std::atof (argv[3]) : 20.0;
     const std::string filter = argc > 4 ? argv[4] : "";
     const bool withAudio = argc > 5 && std::string (argv[5]) == "audio";
+    const char* roundsText = std::getenv ("WINDOW_CPU_ROUNDS");
+    const int rounds = roundsText != nullptr ? std::max (1, std::atoi (roundsText)) : 1;
+    const auto chosen = [&filter] (const std::string& name)
+    {
+        if (filter.empty())
+            return true;
+        for (size_t start = 0;;)
+        {
+            const auto end = filter.find ('|', start);
+            const auto part
+                = filter.substr (start, end == std::string::npos ? std::string::npos : end - start);
+            if (!part.empty() && name.find (part) != std::string::npos)
+                return true;
+            if (end == std::string::npos)
+                return false;
+            start = end + 1;
+        }
+    };
 
     testprocess::prepareXForWindows();
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -139,7 +181,8 @@ int main (int argc, char** argv)
     // in a real application: a loop that polls would cost a share of its own.
     pid_t feederPid = -1;
     size_t next = 0;
-    double cpu0 = 0.0, wall0 = 0.0;
+    int round = 1;
+    double cpu0 = 0.0, wall0 = 0.0, switches0 = 0.0;
     std::function<void()> runNext;
     const auto when = [] (double seconds, std::function<void()> f)
     { juce::Timer::callAfterDelay ((int) (seconds * 1000.0), std::move (f)); };
@@ -158,9 +201,15 @@ int main (int argc, char** argv)
 
     runNext = [&]
     {
-        while (next < std::size (cases) && !filter.empty()
-            && std::string (cases[next].name).find (filter) == std::string::npos)
+        while (next < std::size (cases) && !chosen (cases[next].name))
             ++next;
+        if (next == std::size (cases) && round < rounds)
+        {
+            ++round;
+            next = 0;
+            while (next < std::size (cases) && !chosen (cases[next].name))
+                ++next;
+        }
         if (next == std::size (cases))
         {
             juce::MessageManager::getInstance()->stopDispatchLoop();
@@ -198,14 +247,16 @@ int main (int argc, char** argv)
             [&]
             {
                 cpu0 = processCpuSeconds();
+                switches0 = processContextSwitches();
                 wall0 = juce::Time::getMillisecondCounterHiRes();
                 when (measureSeconds,
                     [&]
                     {
                         const double cpu = processCpuSeconds() - cpu0;
+                        const double switches = processContextSwitches() - switches0;
                         const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
-                        std::printf ("| %s | %.1f %% | %s |\n", cases[next].name, 100.0 * cpu / wall,
-                            loadAverage().c_str());
+                        std::printf ("| %s | %.1f %% | %.0f | %s |\n", cases[next].name, 100.0 * cpu / wall,
+                            switches / wall, loadAverage().c_str());
                         std::fflush (stdout);
                         ++next;
                         runNext();
@@ -213,7 +264,8 @@ int main (int argc, char** argv)
             });
     };
 
-    std::printf ("| page, editor size | share of a core | load average |\n|---|---:|---:|\n");
+    std::printf ("| page, editor size | share of a core | wake-ups per second | load average "
+                 "|\n|---|---:|---:|---:|\n");
     std::fflush (stdout);
     when (0.0, [&] { runNext(); });
     juce::MessageManager::getInstance()->runDispatchLoop();

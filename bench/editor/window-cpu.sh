@@ -6,6 +6,9 @@
 #
 #   bench/editor/window-cpu.sh [build folder (build)] [settle s (5)] [measure s (20)] [case filter] [audio]
 #
+# WINDOW_CPU_ROUNDS=n runs the chosen cases n times in turn; a filter may name several cases
+# separated by "|" (the floor and a page, measured in alternation).
+#
 # With "audio" last, a thread also plays silence through the processor, as a sound card would.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)

@@ -329,6 +329,51 @@ TEST_F (EditorTickOnDisplay, ControlsTheUserHoldsAreLeftAloneUntilLetGo)
     editor.removeFromDesktop();
 }
 
+TEST_F (EditorTickOnDisplay, OnScreenTheDisplaysRefreshesTakeTheTicksAtTheTicksOwnRate)
+{
+    DravenelAudioProcessorEditor editor (*analyser);
+    editor.setTopLeftPosition (40, 40);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    ASSERT_TRUE (testwait::waitUntil ([&] { return editor.getPeer() != nullptr && editor.isShowing(); }));
+
+    // Every tick lowers the Snap countdown by one, so it counts the ticks.
+    constexpr int start = 1 << 20;
+    const auto ticks = [&] { return start - editor.snapCountdown; };
+    double lastRefresh = editor.lastRefreshMs;
+    int refreshCount = 0;
+    const auto refreshes = [&]
+    {
+        refreshCount += editor.lastRefreshMs != lastRefresh ? 1 : 0;
+        lastRefresh = editor.lastRefreshMs;
+        return refreshCount;
+    };
+
+    // While the refreshes run the ticks, the timer waits longer than a tick: it is only the
+    // fallback. The ticks keep to one per 33 ms however often the display refreshes.
+    editor.snapCountdown = start;
+    const double began = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (testwait::waitUntil ([&] { return ticks() >= 30; })) << "too few ticks";
+    const double elapsed = juce::Time::getMillisecondCounterHiRes() - began;
+    EXPECT_GT (editor.getTimerInterval(), DravenelAudioProcessorEditor::tickIntervalMs)
+        << "the display's refreshes did not take the ticks";
+    EXPECT_LE (ticks(), elapsed / DravenelAudioProcessorEditor::tickIntervalMs + 2.0);
+
+    // Stopping the timer stops every tick, the refreshes' too.
+    editor.stopTimer();
+    const int stoppedAt = ticks();
+    ASSERT_TRUE (testwait::waitUntil ([&] { return refreshes() >= 10; })) << "the display stopped refreshing";
+    EXPECT_EQ (ticks(), stoppedAt);
+
+    // Off the screen no refresh comes, and the timer ticks at its own period again.
+    editor.startTimer (DravenelAudioProcessorEditor::tickIntervalMs + 20);
+    editor.removeFromDesktop();
+    const int offScreenAt = ticks();
+    ASSERT_TRUE (testwait::waitUntil ([&] { return ticks() >= offScreenAt + 5; }))
+        << "no tick off the screen";
+    EXPECT_EQ (editor.getTimerInterval(), DravenelAudioProcessorEditor::tickIntervalMs);
+}
+
 //==============================================================================
 TEST_F (EditorTickTest, ViewingLabelsFollowRenamedGroupsAndShowStoredNamesSafely)
 {

@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -985,6 +986,102 @@ TEST_F (SpectrumAnalyzerPaint, CachedGradientsGiveTheGradientFillsPixels)
                 }
             }
         EXPECT_LE (worst, 2) << "at " << worstAt.toString(); // within 2/255 per channel
+    }
+}
+
+TEST_F (SpectrumAnalyzerHud, BarsFromThePlotImagesGiveTheDirectlyDrawnPixels)
+{
+    // At one image pixel per device pixel the view copies the rows a bar covers whole from its
+    // pre-blended plot images; a scaled context draws every bar directly. Either way the plot
+    // must look as the Part's steps drawn plainly: fill, grid, then each bar and its peak tick.
+    view.setHudMode (true);
+    std::vector<float> mags (2048);
+    for (size_t i = 0; i < mags.size(); ++i)
+        mags[i] = 0.04f * (1.0f + 0.9f * std::sin (static_cast<float> (i) * 0.031f))
+            / (1.0f + static_cast<float> (i) * 0.004f);
+    view.pushSpectrum (mags.data(), 2048, rate);
+    view.pushSpectrum (std::vector<float> (2048, 0.001f).data(), 2048, rate);
+
+    for (const auto& [w, h, scale] :
+        { std::tuple { hudW, hudH, 1.0f }, std::tuple { 700, 251, 1.0f }, std::tuple { hudW, hudH, 1.25f },
+            std::tuple { hudW, hudH, 2.0f }, std::tuple { hudW, hudH, 1.0f } })
+    {
+        SCOPED_TRACE (juce::String (w) + " at " + juce::String (scale));
+        view.setSize (w, h);
+        const int pw = juce::roundToInt ((float) w * scale), ph = juce::roundToInt ((float) h * scale);
+        const auto scaled
+            = [scale = scale] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (scale)); };
+        const auto drawn = testimages::render (pw, ph,
+            [&] (juce::Graphics& g)
+            {
+                scaled (g);
+                view.paint (g);
+            });
+        const auto plot = view.plotArea.toFloat();
+        const auto reference = testimages::render (pw, ph,
+            [&] (juce::Graphics& g)
+            {
+                scaled (g);
+                g.setColour (HouseColours::window);
+                g.fillRect (plot);
+                paintSpectrumGrid (
+                    g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), view.floorDb, false);
+                const float range = 6.0f - view.floorDb, s = plot.getWidth() / 64.0f;
+                for (int i = 0; i < 64; ++i)
+                {
+                    const float fc = fractionToFrequency ((static_cast<float> (i) + 0.5f) / 64.0f);
+                    const int x0 = static_cast<int> (std::lround (static_cast<float> (i) * s + plot.getX()));
+                    const int x1
+                        = static_cast<int> (std::lround (static_cast<float> (i + 1) * s + plot.getX()));
+                    const auto bx = static_cast<float> (x0 + 1),
+                               bw = static_cast<float> (std::max (1, x1 - x0 - 2));
+                    const auto level = [&] (const float* m)
+                    {
+                        return juce::jlimit (view.floorDb, 6.0f,
+                            displayLevelDb (bandLevel (m, 2048, rate, fc, 0.15571537f), fc, view.tiltDbPerOct,
+                                view.calibDb));
+                    };
+                    const float hb
+                        = (level (view.magnitudes.data()) - view.floorDb) * plot.getHeight() / range;
+                    if (hb > 0.5f)
+                    {
+                        const auto colour = fc < 250.0f ? HouseColours::pink
+                            : fc < 2000.0f              ? HouseColours::cream
+                                                        : HouseColours::mute;
+                        g.setColour (colour.withAlpha (static_cast<juce::uint8> (0xcc)));
+                        g.fillRect (juce::Rectangle<float> (bx, plot.getBottom() - hb, bw, hb));
+                    }
+                    const float peak = level (view.peakHold.data());
+                    if (peak > view.floorDb + 0.2f)
+                    {
+                        g.setColour (HouseColours::gold);
+                        g.fillRect (juce::Rectangle<float> (bx,
+                            plot.getBottom() - (peak - view.floorDb) * plot.getHeight() / range - 1.0f, bw,
+                            2.0f));
+                    }
+                }
+            });
+
+        // The plot right of the scale chips and below the header's backing, which the reference
+        // leaves out.
+        const auto compared = (view.plotArea.toFloat().withTrimmedLeft (60.0f).withTrimmedTop (3.0f) * scale)
+                                  .getSmallestIntegerContainer();
+        int worst = 0;
+        juce::Point<int> worstAt;
+        for (int y = compared.getY(); y < compared.getBottom(); ++y)
+            for (int x = compared.getX(); x < compared.getRight(); ++x)
+            {
+                const auto a = drawn.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+                const int diff
+                    = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                        std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+                if (diff > worst)
+                {
+                    worst = diff;
+                    worstAt = { x, y };
+                }
+            }
+        EXPECT_EQ (worst, 0) << "at " << worstAt.toString();
     }
 }
 
