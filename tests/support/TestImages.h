@@ -83,10 +83,11 @@ inline double inkIn (const juce::Image& image, juce::Rectangle<int> area)
     return sum;
 }
 /** How far two images of one size are apart: the largest difference of any channel (alpha
-    included) and the number of pixels where it exceeds 16. */
+    included), the first pixel where it occurs and the number of pixels where it exceeds 16. */
 struct Difference
 {
     int largest = 0;
+    juce::Point<int> at;
     int over16 = 0;
 };
 
@@ -94,7 +95,7 @@ inline Difference difference (const juce::Image& a, const juce::Image& b)
 {
     Difference d;
     if (a.getBounds() != b.getBounds())
-        return { 255, a.getWidth() * a.getHeight() };
+        return { 255, {}, a.getWidth() * a.getHeight() };
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
         {
@@ -102,9 +103,21 @@ inline Difference difference (const juce::Image& a, const juce::Image& b)
             const int most
                 = std::max ({ std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
                     std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
-            d.largest = std::max (d.largest, most);
+            if (most > d.largest)
+            {
+                d.largest = most;
+                d.at = { x, y };
+            }
             d.over16 += most > 16 ? 1 : 0;
         }
+    return d;
+}
+
+/** The same for `area` of two images. */
+inline Difference difference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    auto d = difference (a.getClippedImage (area), b.getClippedImage (area));
+    d.at += area.getPosition();
     return d;
 }
 } // namespace testimages

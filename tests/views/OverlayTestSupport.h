@@ -102,17 +102,7 @@ inline void hover (MultiTrackOverlay& overlay, juce::Point<int> p)
 /** Largest difference of any channel between two images of one size. */
 inline int maxChannelDifference (const juce::Image& a, const juce::Image& b)
 {
-    int worst = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y);
-            const auto q = b.getPixelAt (x, y);
-            worst = std::max (
-                { worst, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
-                    std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
-        }
-    return worst;
+    return testimages::difference (a, b).largest;
 }
 
 /** Bounding box of the pixels that differ between two images of one size (empty when none). */

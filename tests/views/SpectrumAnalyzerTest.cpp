@@ -970,22 +970,8 @@ TEST_F (SpectrumAnalyzerPaint, CachedGradientsGiveTheGradientFillsPixels)
         if (w == normalW)
             testimages::save (reference, "spectrum-reference-curve");
 
-        int worst = 0;
-        juce::Point<int> worstAt;
-        for (int y = view.plotArea.getY(); y < view.plotArea.getBottom(); ++y)
-            for (int x = view.plotArea.getX(); x < view.plotArea.getRight(); ++x)
-            {
-                const auto a = fast.getPixelAt (x, y), b = reference.getPixelAt (x, y);
-                const int diff
-                    = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                        std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
-                if (diff > worst)
-                {
-                    worst = diff;
-                    worstAt = { x, y };
-                }
-            }
-        EXPECT_LE (worst, 2) << "at " << worstAt.toString(); // within 2/255 per channel
+        const auto d = testimages::difference (fast, reference, view.plotArea);
+        EXPECT_LE (d.largest, 2) << "at " << d.at.toString(); // within 2/255 per channel
     }
 }
 
@@ -1066,22 +1052,8 @@ TEST_F (SpectrumAnalyzerHud, BarsFromThePlotImagesGiveTheDirectlyDrawnPixels)
         // leaves out.
         const auto compared = (view.plotArea.toFloat().withTrimmedLeft (60.0f).withTrimmedTop (3.0f) * scale)
                                   .getSmallestIntegerContainer();
-        int worst = 0;
-        juce::Point<int> worstAt;
-        for (int y = compared.getY(); y < compared.getBottom(); ++y)
-            for (int x = compared.getX(); x < compared.getRight(); ++x)
-            {
-                const auto a = drawn.getPixelAt (x, y), b = reference.getPixelAt (x, y);
-                const int diff
-                    = std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                        std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
-                if (diff > worst)
-                {
-                    worst = diff;
-                    worstAt = { x, y };
-                }
-            }
-        EXPECT_EQ (worst, 0) << "at " << worstAt.toString();
+        const auto d = testimages::difference (drawn, reference, compared);
+        EXPECT_EQ (d.largest, 0) << "at " << d.at.toString();
     }
 }
 
