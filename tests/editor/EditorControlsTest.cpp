@@ -2,6 +2,7 @@
 // must not write, what each control writes through real clicks, drags and key presses on the real
 // components, the page switch and its refusals, and the tooltips on a real display.
 #include "EditorTestSupport.h"
+#include "tests/support/WindowFocus.h"
 
 #include <cstdlib>
 

@@ -11,7 +11,7 @@
 #include "platform/Platform.h"
 #include "tests/support/TestImages.h"
 #include "tests/support/TextFuzz.h"
-#include "tests/support/WaitUntil.h"
+#include "tests/support/WindowFocus.h"
 
 #include <gtest/gtest.h>
 
