@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -18,9 +19,18 @@ float rowArea (float s) noexcept
     return s - 0.5f * s * s;
 }
 
-template <typename Pixel> juce::uint32 valueOf (const Pixel& p) noexcept
+/** A pixel's bytes as one number, to compare pixels and key the cache by. */
+juce::uint32 valueOf (const juce::PixelARGB& p) noexcept
 {
     return p.getNativeARGB();
+}
+
+juce::uint32 valueOf (const juce::PixelRGB& p) noexcept
+{
+    // Two loads rather than three bytes shifted into the ARGB order: only equality matters here.
+    std::uint16_t low;
+    std::memcpy (&low, &p, sizeof (low));
+    return low | ((juce::uint32) reinterpret_cast<const std::uint8_t*> (&p)[2] << 16);
 }
 } // namespace
 
@@ -193,7 +203,7 @@ struct PathLayerStack::StrokeRecorder
     std::uint8_t curve;
     int row = 0;
 
-    void add (int x, int level, bool single)
+    forcedinline void add (int x, int level, bool single)
     {
         stack.hits.push_back ({ row, curve, (std::uint8_t) level, single });
         stack.hitColumns.push_back (x - stack.area.getX());
@@ -301,26 +311,36 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
     {
         int row;
         juce::uint32 bit;
-        bool becomesFull;
+        enum Kind : std::uint8_t
+        {
+            startsInPart,
+            becomesFull,
+            ends
+        } kind;
     };
-    std::array<Event, 2 * maxCurves> events;
+    std::array<Event, 3 * maxCurves> events;
     std::array<const Column*, maxCurves> column {};
+
+    int rowEnd = area.getY() + origin.y;
+    for (size_t l = 0; l < numCurves; ++l)
+        rowEnd = std::max (rowEnd, curves[l].rowEnd);
 
     const auto stride = data.lineStride;
     for (int i = 0; i < width; ++i)
     {
         size_t numEvents = 0;
-        int rowEnd = area.getY() + origin.y;
         for (size_t l = 0; l < numCurves; ++l)
         {
             const auto& c = columns[curves[l].firstColumn + (size_t) i];
             column[l] = &c;
-            rowEnd = std::max (rowEnd, curves[l].rowEnd);
             const auto bit = 1u << l;
+            const int end = curves[l].rowEnd;
             if (c.first < c.full)
-                events[numEvents++] = { c.first, bit, false };
-            if (c.full < curves[l].rowEnd)
-                events[numEvents++] = { c.full, bit, true };
+                events[numEvents++] = { c.first, bit, Event::startsInPart };
+            if (c.full < end)
+                events[numEvents++] = { c.full, bit, Event::becomesFull };
+            if (c.first < end && end < rowEnd)
+                events[numEvents++] = { end, bit, Event::ends };
         }
         const auto* hit = hitsByColumn.data() + hitStarts[(size_t) i];
         const auto* hitsEnd = hitsByColumn.data() + hitStarts[(size_t) i + 1];
@@ -333,55 +353,59 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
         const auto pixelAt
             = [&] (int row) { return reinterpret_cast<Pixel*> (top + (row - origin.y) * stride); };
 
-        // A pixel some stroke touches: every fill and stroke over it, in the plain order.
-        const auto blendInOrder = [&] (Pixel& p, int row)
+        // A pixel some stroke or a fill's edge touches: every fill and stroke over it, in the
+        // plain order. `full` and `partial` are the fills over its row, fully and in part.
+        const auto blendInOrder = [&] (Pixel& p, int row, juce::uint32 full, juce::uint32 partial)
         {
-            // The fills under the pixel's first stroke that cover it fully and with nothing in
-            // part among them come from the cache, as the runs do.
-            const size_t firstStroke = hit != hitsEnd && hit->row == row ? hit->curve : numCurves;
-            size_t l = 0;
-            juce::uint32 below = 0;
-            for (; l < firstStroke; ++l)
-            {
-                const auto& c = *column[l];
-                if (row >= curves[l].rowEnd || row < c.first)
-                    continue;
-                if (row < c.full)
-                    break;
-                below |= 1u << l;
-            }
-            if (below != 0)
+            // The fills under the pixel's first stroke and first partial fill come from the
+            // cache, as the runs do.
+            const auto firstStroke = hit != hitsEnd && hit->row == row ? (juce::uint32) hit->curve : 32u;
+            const auto limit
+                = std::min (firstStroke, partial != 0 ? (juce::uint32) __builtin_ctz (partial) : 32u);
+            const auto lower = limit >= 32 ? ~0u : (1u << limit) - 1;
+            if (const auto below = full & lower; below != 0)
                 p = resultOf (below, p);
-            for (; l < numCurves; ++l)
+            for (auto todo = (full | partial) & ~lower;;)
             {
-                const auto& c = *column[l];
-                if (row < curves[l].rowEnd && row >= c.first)
+                const auto nextFill = todo != 0 ? (juce::uint32) __builtin_ctz (todo) : 32u;
+                const auto nextStroke = hit != hitsEnd && hit->row == row ? (juce::uint32) hit->curve : 32u;
+                if (nextFill <= nextStroke)
                 {
-                    const int level = row >= c.full ? 255 : levels[c.offset + (size_t) (row - c.first)];
-                    if (level >= 255)
-                        p.blend (fills[l]);
-                    else if (level > 0)
-                        p.blend (fills[l], (juce::uint32) level);
-                }
-                for (; hit != hitsEnd && hit->row == row && hit->curve == l; ++hit)
-                {
-                    if (hit->single)
-                        p.blend (strokes[l], hit->level);
-                    else if (hit->level >= 255)
-                        p.blend (strokes[l]);
-                    else
+                    if (nextFill >= 32)
+                        break;
+                    todo &= todo - 1;
+                    if ((partial >> nextFill & 1u) == 0)
                     {
-                        auto source = strokes[l];
-                        source.multiplyAlpha ((int) hit->level);
-                        p.blend (source);
+                        p.blend (fills[nextFill]);
+                        continue;
                     }
+                    const auto& c = *column[nextFill];
+                    const int level = levels[c.offset + (size_t) (row - c.first)];
+                    if (level >= 255)
+                        p.blend (fills[nextFill]);
+                    else if (level > 0)
+                        p.blend (fills[nextFill], (juce::uint32) level);
+                    continue;
                 }
+                // A curve's stroke has one entry per pixel.
+                const auto& stroke = strokes[nextStroke];
+                if (hit->single)
+                    p.blend (stroke, hit->level);
+                else if (hit->level >= 255)
+                    p.blend (stroke);
+                else
+                {
+                    auto source = stroke;
+                    source.multiplyAlpha ((int) hit->level);
+                    p.blend (source);
+                }
+                ++hit;
             }
         };
 
         const int fillsBegin = numEvents > 0 ? events[0].row : rowEnd;
         for (; hit != hitsEnd && hit->row < fillsBegin;)
-            blendInOrder (*pixelAt (hit->row), hit->row);
+            blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
 
         juce::uint32 full = 0, partial = 0;
         size_t e = 0;
@@ -390,13 +414,19 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
         {
             for (; e < numEvents && events[e].row == row; ++e)
             {
-                if (events[e].becomesFull)
+                const auto bit = events[e].bit;
+                if (events[e].kind == Event::becomesFull)
                 {
-                    partial &= ~events[e].bit;
-                    full |= events[e].bit;
+                    partial &= ~bit;
+                    full |= bit;
                 }
+                else if (events[e].kind == Event::startsInPart)
+                    partial |= bit;
                 else
-                    partial |= events[e].bit;
+                {
+                    partial &= ~bit;
+                    full &= ~bit;
+                }
             }
             const int next = e < numEvents ? events[e].row : rowEnd;
 
@@ -421,7 +451,7 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
                     }
                     if (r < next)
                     {
-                        blendInOrder (*p, r);
+                        blendInOrder (*p, r, full, 0);
                         ++r;
                         p = juce::addBytesToPointer (p, stride);
                     }
@@ -431,17 +461,17 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
             {
                 auto* p = pixelAt (row);
                 for (int r = row; r < next; ++r, p = juce::addBytesToPointer (p, stride))
-                    blendInOrder (*p, r);
+                    blendInOrder (*p, r, full, partial);
             }
             else
             {
                 for (; hit != hitsEnd && hit->row < next;)
-                    blendInOrder (*pixelAt (hit->row), hit->row);
+                    blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
             }
             row = next;
         }
 
         while (hit != hitsEnd)
-            blendInOrder (*pixelAt (hit->row), hit->row);
+            blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
     }
 }
