@@ -93,7 +93,10 @@ void MultiTrackOverlay::addTrack (const juce::String& name, const float* magnitu
     assign (track.visible, hiddenKeys.count (track.key) == 0);
 
     if (changed)
+    {
+        track.revision = ++trackRevisions;
         repaint();
+    }
 }
 
 void MultiTrackOverlay::endTracks()
@@ -337,20 +340,32 @@ void MultiTrackOverlay::paintPlotComposited (
                 (size_t) to.width * sizeof (juce::PixelRGB));
     }
 
+    // A curve whose track and inputs are as they were keeps its coverage from the last paint.
+    if (const CurveInputs inputsNow { tiltDbPerOct, calibDb, floorDb, width, plotHeight };
+        !(inputsNow == curveInputs))
+    {
+        curveInputs = inputsNow;
+        ++curveRevision;
+    }
     curveLayers.begin (plotImage.getBounds(), clip.getPosition());
     for (const auto& track : tracks)
     {
         if (!track.visible)
             continue;
+        const auto curveKey = (track.revision << 32) ^ curveRevision;
+        const juce::Colour colour (track.colour);
+        const auto fillColour = colour.withAlpha ((juce::uint8) 0x1a);
+        const auto strokeColour = colour.withAlpha ((juce::uint8) (track.isMain ? 0xff : 0xe6));
+        if (curveLayers.keepCurve (curveKey, fillColour, strokeColour))
+            continue;
+
         const auto path = buildSpectrumPath (track.magnitudes.data(), track.numBins, track.sampleRate,
             tiltDbPerOct, calibDb, floorDb, 0.0f, 0.0f, width, plotHeight);
-        const juce::Colour colour (track.colour);
 
         // The outline Graphics::strokePath fills at one device pixel per unit.
         juce::Path stroke;
         juce::PathStrokeType (track.isMain ? 2.0f : 1.4f).createStrokedPath (stroke, path, {}, 1.0f);
-        curveLayers.addCurve (path, colour.withAlpha ((juce::uint8) 0x1a), stroke,
-            colour.withAlpha ((juce::uint8) (track.isMain ? 0xff : 0xe6)));
+        curveLayers.addCurve (path, fillColour, stroke, strokeColour, curveKey);
     }
     curveLayers.blendOnto (plotImage);
 

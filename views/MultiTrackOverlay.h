@@ -26,6 +26,7 @@ struct OverlayTrack
     std::uint32_t colour = 0;                 ///< ARGB
     bool visible = true;                      ///< false while its key is hidden
     bool isMain = false;                      ///< the analyser's own curve
+    std::uint64_t revision = 0;               ///< new whenever a feed changes the track
 };
 
 /** The MULTI-TRACK page's plot: the spectra of the main input and of the viewed relay group's
@@ -190,6 +191,17 @@ private:
     PlotBaseKey plotBaseKey;
     juce::Image plotImage; // the plot as drawn by the last composited paint
     PathLayerStack curveLayers;
+
+    // What every curve's outline depends on besides its track; `curveRevision` moves on when it
+    // changes, so a curve's key (its track's revision and this) is new whenever its outline is.
+    struct CurveInputs
+    {
+        float tilt = 0.0f, calibration = 0.0f, floor = 0.0f, width = -1.0f, plotHeight = -1.0f;
+        bool operator== (const CurveInputs&) const = default;
+    };
+    CurveInputs curveInputs;
+    std::uint64_t curveRevision = 0;
+    std::uint64_t trackRevisions = 0; ///< the last revision given to a track
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiTrackOverlay)
 };

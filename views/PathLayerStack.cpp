@@ -36,28 +36,49 @@ juce::uint32 valueOf (const juce::PixelRGB& p) noexcept
 
 void PathLayerStack::begin (juce::Rectangle<int> newArea, juce::Point<int> newOrigin)
 {
+    // Only the last paint's curves can be kept, and only over the same pixels.
+    const bool samePixels = newArea == area && newOrigin == origin;
+    for (size_t index = samePixels ? numCurves : 0; index < curves.size(); ++index)
+        curves[index].key = 0;
+    if (!samePixels)
+        mergedKeys.clear();
     area = newArea;
     origin = newOrigin;
-    curves.clear();
-    columns.clear();
-    levels.clear();
+    numCurves = 0;
 }
 
-void PathLayerStack::addCurve (
-    const juce::Path& outline, juce::Colour fillColour, const juce::Path& stroke, juce::Colour strokeColour)
+void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColour, const juce::Path& stroke,
+    juce::Colour strokeColour, std::uint64_t key)
 {
-    auto& curve = curves.emplace_back();
+    if (numCurves == curves.size())
+        curves.emplace_back();
+    auto& curve = curves[numCurves++];
     curve.outline = outline;
     curve.stroke = stroke;
     curve.fillColour = fillColour;
     curve.strokeColour = strokeColour;
     curve.fill = fillColour.getPixelARGB();
-    curve.firstColumn = columns.size();
+    curve.key = key;
+    curve.hitsCollected = false;
     curve.isFunctionOfX = measureColumns (curve, outline);
+}
+
+bool PathLayerStack::keepCurve (std::uint64_t key, juce::Colour fillColour, juce::Colour strokeColour)
+{
+    if (key == 0 || numCurves >= curves.size() || curves[numCurves].key != key)
+        return false;
+    auto& curve = curves[numCurves++];
+    curve.fillColour = fillColour;
+    curve.strokeColour = strokeColour;
+    curve.fill = fillColour.getPixelARGB();
+    return true;
 }
 
 bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
 {
+    curve.columns.clear();
+    curve.levels.clear();
+
     // The vertices of one closed sub-path of lines, x never decreasing, both ends on a whole base.
     points.clear();
     bool closed = false;
@@ -135,7 +156,7 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
             pieces[count++] = piece;
         }
 
-        Column column { rowEnd, rowEnd, (std::uint32_t) levels.size() };
+        Column column { rowEnd, rowEnd, (std::uint32_t) curve.levels.size() };
         if (count > 0)
         {
             const auto clampRow
@@ -163,10 +184,11 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
                         : (rowArea (sb) - rowArea (sa)) / (sb - sa);
                     sum += piece.width * mean;
                 }
-                levels.push_back ((std::uint8_t) std::clamp ((int) (sum * scale * 255.0f + 0.5f), 0, 255));
+                curve.levels.push_back (
+                    (std::uint8_t) std::clamp ((int) (sum * scale * 255.0f + 0.5f), 0, 255));
             }
         }
-        columns.push_back (column);
+        curve.columns.push_back (column);
     }
     return true;
 }
@@ -174,12 +196,13 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
 //==============================================================================================
 void PathLayerStack::blendOnto (juce::Image& image)
 {
-    if (curves.empty() || area.isEmpty())
+    if (numCurves == 0 || area.isEmpty())
         return;
 
     jassert (image.getBounds().contains (area));
-    const bool fast = curves.size() <= (size_t) maxCurves
-        && std::all_of (curves.begin(), curves.end(), [] (const Curve& c) { return c.isFunctionOfX; });
+    const auto used = curves.begin() + (std::ptrdiff_t) numCurves;
+    const bool fast = numCurves <= (size_t) maxCurves
+        && std::all_of (curves.begin(), used, [] (const Curve& c) { return c.isFunctionOfX; });
     if (!fast)
     {
         drawStepByStep (image);
@@ -199,16 +222,17 @@ void PathLayerStack::blendOnto (juce::Image& image)
 /** Records one stroke's pixels from EdgeTable::iterate, rows top to bottom. */
 struct PathLayerStack::StrokeRecorder
 {
-    PathLayerStack& stack;
-    std::uint8_t curve;
+    Curve& curve;
+    std::uint8_t index;
+    int columnOffset, rowOffset;
     int row = 0;
 
     forcedinline void add (int x, int level, bool single)
     {
-        stack.hits.push_back ({ row, curve, (std::uint8_t) level, single });
-        stack.hitColumns.push_back (x - stack.area.getX());
+        curve.hits.push_back ({ row, index, (std::uint8_t) level, single });
+        curve.hitColumns.push_back (x - columnOffset);
     }
-    void setEdgeTableYPos (int y) noexcept { row = y + stack.origin.y; }
+    void setEdgeTableYPos (int y) noexcept { row = y + rowOffset; }
     void handleEdgeTablePixel (int x, int level) { add (x, level, true); }
     void handleEdgeTablePixelFull (int x) { add (x, 255, false); }
     void handleEdgeTableLine (int x, int width, int level)
@@ -225,41 +249,58 @@ struct PathLayerStack::StrokeRecorder
 
 void PathLayerStack::collectStrokeHits()
 {
-    hits.clear();
-    hitColumns.clear();
-    std::array<size_t, maxCurves + 1> curveStarts {};
     const auto toImage = juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y);
-    for (size_t index = 0; index < curves.size(); ++index)
+    bool sameAsMerged = mergedKeys.size() == numCurves;
+    for (size_t index = 0; index < numCurves; ++index)
     {
-        curveStarts[index] = hits.size();
-        const auto& stroke = curves[index].stroke;
-        if (stroke.isEmpty()
-            || !stroke.getBoundsTransformed (toImage).getSmallestIntegerContainer().intersects (area))
+        auto& curve = curves[index];
+        sameAsMerged = sameAsMerged && curve.key != 0 && curve.key == mergedKeys[index];
+        if (curve.hitsCollected)
             continue;
-        StrokeRecorder recorder { *this, (std::uint8_t) index };
+        curve.hitsCollected = true;
+        curve.hits.clear();
+        curve.hitColumns.clear();
+        if (curve.stroke.isEmpty()
+            || !curve.stroke.getBoundsTransformed (toImage).getSmallestIntegerContainer().intersects (area))
+            continue;
+        StrokeRecorder recorder { curve, (std::uint8_t) index, area.getX(), origin.y };
         // The same table Graphics::fillPath builds over its clip bounds: the same coverage per pixel.
-        const juce::EdgeTable table (area, stroke, toImage);
+        const juce::EdgeTable table (area, curve.stroke, toImage);
         table.iterate (recorder);
     }
-    curveStarts[curves.size()] = hits.size();
+    if (sameAsMerged)
+        return;
 
     // Each curve's hits come row by row; taken row by row across the curves, they are in row and,
     // within a row, curve order, which sorting them by column keeps (a curve has one hit per pixel).
     const auto width = (size_t) area.getWidth();
     hitStarts.assign (width + 1, 0);
-    for (const auto column : hitColumns)
-        ++hitStarts[(size_t) column + 1];
+    size_t total = 0;
+    for (size_t index = 0; index < numCurves; ++index)
+    {
+        const auto& curve = curves[index];
+        total += curve.hits.size();
+        for (const auto column : curve.hitColumns)
+            ++hitStarts[(size_t) column + 1];
+    }
     for (size_t i = 0; i < width; ++i)
         hitStarts[i + 1] += hitStarts[i];
-    hitsByColumn.resize (hits.size());
+    hitsByColumn.resize (total);
 
     auto next = hitStarts;
-    auto cursors = curveStarts;
+    std::array<size_t, maxCurves> cursors {};
     const int rowBegin = area.getY() + origin.y;
     for (int row = rowBegin; row < rowBegin + area.getHeight(); ++row)
-        for (size_t index = 0; index < curves.size(); ++index)
-            for (auto& h = cursors[index]; h < curveStarts[index + 1] && hits[h].row == row; ++h)
-                hitsByColumn[next[(size_t) hitColumns[h]]++] = hits[h];
+        for (size_t index = 0; index < numCurves; ++index)
+        {
+            const auto& curve = curves[index];
+            for (auto& h = cursors[index]; h < curve.hits.size() && curve.hits[h].row == row; ++h)
+                hitsByColumn[next[(size_t) curve.hitColumns[h]]++] = curve.hits[h];
+        }
+
+    mergedKeys.resize (numCurves);
+    for (size_t index = 0; index < numCurves; ++index)
+        mergedKeys[index] = curves[index].key;
 }
 
 void PathLayerStack::drawStepByStep (juce::Image& image) const
@@ -267,8 +308,9 @@ void PathLayerStack::drawStepByStep (juce::Image& image) const
     juce::Graphics g (image);
     g.reduceClipRegion (area);
     g.setOrigin (-origin);
-    for (const auto& curve : curves)
+    for (size_t index = 0; index < numCurves; ++index)
     {
+        const auto& curve = curves[index];
         g.setColour (curve.fillColour);
         g.fillPath (curve.outline);
         g.setColour (curve.strokeColour);
@@ -278,13 +320,14 @@ void PathLayerStack::drawStepByStep (juce::Image& image) const
 
 template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::BitmapData& data)
 {
-    const size_t numCurves = curves.size();
     const int width = area.getWidth();
     std::array<juce::PixelARGB, maxCurves> fills {}, strokes {};
+    std::array<const std::uint8_t*, maxCurves> levels {};
     for (size_t l = 0; l < numCurves; ++l)
     {
         fills[l] = curves[l].fill;
         strokes[l] = curves[l].strokeColour.getPixelARGB();
+        levels[l] = curves[l].levels.data();
     }
 
     // Results by (full-cover mask, input pixel): under a stack of curves few combinations occur
@@ -331,7 +374,7 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
         size_t numEvents = 0;
         for (size_t l = 0; l < numCurves; ++l)
         {
-            const auto& c = columns[curves[l].firstColumn + (size_t) i];
+            const auto& c = curves[l].columns[(size_t) i];
             column[l] = &c;
             const auto bit = 1u << l;
             const int end = curves[l].rowEnd;
@@ -380,7 +423,7 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
                         continue;
                     }
                     const auto& c = *column[nextFill];
-                    const int level = levels[c.offset + (size_t) (row - c.first)];
+                    const int level = levels[nextFill][c.offset + (size_t) (row - c.first)];
                     if (level >= 255)
                         p.blend (fills[nextFill]);
                     else if (level > 0)

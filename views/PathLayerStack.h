@@ -22,7 +22,9 @@
     step through a Graphics instead: the same pixels as the plain steps.
 
     Usage per paint: begin, addCurve per curve (bottom first), blendOnto. The buffers are kept
-    between paints. [message thread]
+    between paints, and so is each curve's coverage (its columns and its stroke's pixels): a curve
+    added under the key it had in the same place the paint before (keepCurve), over the same area
+    and origin, is not measured or stroked again. [message thread]
 */
 class PathLayerStack
 {
@@ -35,15 +37,21 @@ public:
         framework strokes it) filled in `strokeColour`. The outline is one closed sub-path of
         straight lines whose x never decreases, from (left, base) along the curve to
         (right, base), with a whole-numbered base: the area under a function of x, as
-        buildSpectrumPath makes it. */
+        buildSpectrumPath makes it. `key`, when not 0, names the two paths (the caller's promise:
+        another pair never comes under the same key) for keepCurve in the next paint. */
     void addCurve (const juce::Path& outline, juce::Colour fillColour, const juce::Path& stroke,
-        juce::Colour strokeColour);
+        juce::Colour strokeColour, std::uint64_t key = 0);
+
+    /** Adds on top the curve that was added under `key` (not 0) in this place in the last paint,
+        in these colours, and returns true; returns false, adding nothing, when there is none or
+        the area or the origin differ from the last paint's: then call addCurve. */
+    bool keepCurve (std::uint64_t key, juce::Colour fillColour, juce::Colour strokeColour);
 
     /** Blends every curve, bottom first, onto the image's pixels inside the area. The image must be
         an ARGB or RGB image covering the area. */
     void blendOnto (juce::Image& image);
 
-    int getNumCurves() const noexcept { return (int) curves.size(); }
+    int getNumCurves() const noexcept { return (int) numCurves; }
 
     /** Fills counted at most once per pass (one bit each in a mask). */
     static constexpr int maxCurves = 32;
@@ -57,16 +65,6 @@ private:
         std::uint32_t offset;
     };
 
-    struct Curve
-    {
-        juce::Path outline, stroke;
-        juce::Colour fillColour, strokeColour;
-        juce::PixelARGB fill; ///< premultiplied
-        bool isFunctionOfX;
-        size_t firstColumn; ///< index of its first entry in `columns`
-        int rowEnd;         ///< one past the last row of the fill (its base), clipped to the area
-    };
-
     /** One pixel of a stroke's edge table, as the solid-colour filler would blend it. */
     struct StrokeHit
     {
@@ -74,6 +72,21 @@ private:
         std::uint8_t curve; ///< index into `curves`
         std::uint8_t level; ///< coverage; 255 with `single` false: full
         bool single;        ///< a lone edge pixel: coverage as an extra alpha, else a run's scaled alpha
+    };
+
+    struct Curve
+    {
+        juce::Path outline, stroke;
+        juce::Colour fillColour, strokeColour;
+        juce::PixelARGB fill; ///< premultiplied
+        bool isFunctionOfX;
+        int rowEnd;                  ///< one past the last row of the fill (its base), clipped to the area
+        std::uint64_t key = 0;       ///< as added; 0: none
+        std::vector<Column> columns; ///< one per column of the area
+        std::vector<std::uint8_t> levels; ///< the columns' partial levels
+        bool hitsCollected = false;       ///< `hits` and `hitColumns` hold its stroke's pixels
+        std::vector<StrokeHit> hits;      ///< row by row, `curve` its place
+        std::vector<int> hitColumns;      ///< the column of each hit
     };
 
     struct StrokeRecorder;
@@ -85,11 +98,10 @@ private:
 
     juce::Rectangle<int> area;
     juce::Point<int> origin;
-    std::vector<Curve> curves;
-    std::vector<Column> columns;
-    std::vector<std::uint8_t> levels;
-    std::vector<StrokeHit> hits, hitsByColumn; // the strokes' pixels, as recorded and per column
-    std::vector<std::uint32_t> hitStarts;      // per column, the first of its entries in hitsByColumn
-    std::vector<int> hitColumns;               // the column of each recorded hit
-    std::vector<juce::Point<float>> points;    // scratch: the outline's vertices
+    std::vector<Curve> curves; // the first numCurves are this paint's; the rest wait for keepCurve
+    size_t numCurves = 0;
+    std::vector<StrokeHit> hitsByColumn;    // the strokes' pixels per column
+    std::vector<std::uint32_t> hitStarts;   // per column, the first of its entries in hitsByColumn
+    std::vector<std::uint64_t> mergedKeys;  // the curves' keys when hitsByColumn was merged; 0: none
+    std::vector<juce::Point<float>> points; // scratch: the outline's vertices
 };

@@ -1,10 +1,10 @@
 // Paint cost of the multi-track overlay with the framework's software renderer at the size the
 // default 1040 x 680 window gives it (984 x 500): the main curve and 8 relay tracks with every
 // clash band flagged, the colour-blind words on and the hover readout showing, in chip and in
-// callout style, and in chip style with every step drawn on the context (the curves filled and
-// stroked one after another); the clash detector alone; and the hatching laid from tiles beside
-// the same hatching drawn line by line through a clip list. Each figure also reads as a fraction
-// of the editor's 33 ms tick.
+// callout style, the same with every spectrum moving between paints, and in chip style with
+// every step drawn on the context (the curves filled and stroked one after another); the clash
+// detector alone; and the hatching laid from tiles beside the same hatching drawn line by line
+// through a clip list. Each figure also reads as a fraction of the editor's 33 ms tick.
 #include "bench/support/BenchSupport.h"
 #include "views/ClashDetection.h"
 #include "views/MultiTrackOverlay.h"
@@ -42,26 +42,38 @@ std::vector<float> trackSpectrum (unsigned seed, double bumpHz)
 
 using benchsupport::setTickFraction;
 
-void feedFull (MultiTrackOverlay& overlay)
+/** The nine spectra of one feed; `variant` changes every track's ripple. */
+std::vector<std::vector<float>> fullSpectra (unsigned variant)
+{
+    std::vector<std::vector<float>> spectra { trackSpectrum (100 + 1000 * variant, 300.0) };
+    for (unsigned i = 0; i < 8; ++i)
+        spectra.push_back (trackSpectrum (i + 1 + 1000 * variant, 40.0 * std::pow (2.0, i)));
+    return spectra;
+}
+
+void feedSpectra (MultiTrackOverlay& overlay, const std::vector<std::vector<float>>& spectra)
 {
     static const juce::uint32 colours[] = { 0xffef45a0, 0xff3c8ce6, 0xffe9b94d, 0xffa05cf0, 0xfff5793a,
         0xff4dd6c8, 0xff30d158, 0xfff7f3eb, 0xffb0e04d };
+    overlay.beginTracks();
+    overlay.addTrack ("Main", spectra[0].data(), 2048, rate, colours[0], "main", false);
+    for (unsigned i = 0; i < 8; ++i)
+        overlay.addTrack ("Track " + juce::String (i + 1), spectra[i + 1].data(), 2048, rate, colours[i + 1],
+            "relay:" + juce::String (i + 1), true);
+    overlay.endTracks();
+}
+
+void feedFull (MultiTrackOverlay& overlay)
+{
     overlay.clearTracks();
     overlay.setClashThreshold (-24.0f);
     overlay.setTilt (4.5f);
     overlay.setCalibration (0.0f);
     overlay.setFloor (-60.0f);
-    const auto main = trackSpectrum (100, 300.0);
-    overlay.addTrack ("Main", main.data(), 2048, rate, colours[0], "main", false);
-    for (unsigned i = 0; i < 8; ++i)
-    {
-        const auto mags = trackSpectrum (i + 1, 40.0 * std::pow (2.0, i));
-        overlay.addTrack ("Track " + juce::String (i + 1), mags.data(), 2048, rate, colours[i + 1],
-            "relay:" + juce::String (i + 1), true);
-    }
+    feedSpectra (overlay, fullSpectra (0));
 }
 
-void paintOverlay (benchmark::State& state, int labelStyle, bool composite = true)
+void paintOverlay (benchmark::State& state, int labelStyle, bool composite = true, bool moving = false)
 {
     MultiTrackOverlay overlay;
     overlay.compositeCurves = composite;
@@ -80,9 +92,15 @@ void paintOverlay (benchmark::State& state, int labelStyle, bool composite = tru
     overlay.mouseMove (juce::MouseEvent (source, { 620.0f, 240.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
         &overlay, &overlay, now, { 620.0f, 240.0f }, now, 0, false));
 
+    // Moving: every paint follows a feed in which every spectrum differs from the last, as the
+    // Relays' do on every tick (the feed is timed too, a small part).
+    const std::vector<std::vector<float>> variants[] = { fullSpectra (0), fullSpectra (1) };
     juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    size_t paints = 0;
     for (auto _ : state)
     {
+        if (moving)
+            feedSpectra (overlay, variants[++paints % 2]);
         juce::Graphics g (image);
         overlay.paint (g);
         benchmark::ClobberMemory();
@@ -91,6 +109,8 @@ void paintOverlay (benchmark::State& state, int labelStyle, bool composite = tru
 }
 BENCHMARK_CAPTURE (paintOverlay, chips, 0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintOverlay, callouts, 1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintOverlay, chips_moving, 0, true, true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintOverlay, callouts_moving, 1, true, true)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintOverlay, chips_plain_steps, 0, false)->Unit (benchmark::kMillisecond);
 
 void clashBands (benchmark::State& state)

@@ -542,6 +542,97 @@ TEST (OverlayCompositing, ThePlotKeptUnderTheCurvesFollowsEveryChangeToIt)
     }
 }
 
+TEST (OverlayCompositing, KeptCurvesFollowEveryChangeToWhatTheyAreDrawnFrom)
+{
+    // A curve whose track and settings are as they were keeps its coverage from the last paint:
+    // after each change that moves a curve, or a paint of part of the view in between, a paint is
+    // the same as a fresh view's of the same state.
+    struct State
+    {
+        float tilt = 0.0f, calibration = 0.0f, floor = -60.0f;
+        int width = pageWidth;
+        std::vector<float> bumps { 60.0f, 120.0f, 1500.0f };
+        std::vector<juce::uint32> colours { 0xff3c8ce6, 0xffe9b94d, 0xffef45a0 };
+        bool firstIsMain = false, hideSecond = false;
+    };
+    const auto show = [] (MultiTrackOverlay& overlay, const State& state)
+    {
+        overlay.setSize (state.width, pageHeight);
+        overlay.setTilt (state.tilt);
+        overlay.setCalibration (state.calibration);
+        overlay.setFloor (state.floor);
+        overlay.beginTracks();
+        for (size_t i = 0; i < state.bumps.size(); ++i)
+        {
+            if (i == 0 && state.firstIsMain)
+                addMain (overlay, musical (state.bumps[i], 1.0f), state.colours[i]);
+            else
+                addRelay (overlay, "Track " + juce::String (state.bumps[i]), musical (state.bumps[i], 1.0f),
+                    state.colours[i]);
+        }
+        overlay.endTracks();
+        if (state.hideSecond && overlay.getTracks()[1].visible)
+        {
+            paint (overlay); // the labels' hit areas
+            click (overlay, overlay.getHitAreas()[1].bounds.getCentre());
+        }
+    };
+    struct Change
+    {
+        const char* name;
+        std::function<void (State&)> apply;
+        bool partialPaintFirst = false;
+    };
+    const Change changes[] = {
+        { "the tilt", [] (State& s) { s.tilt = 4.5f; } },
+        { "the calibration", [] (State& s) { s.calibration = 6.0f; } },
+        { "the floor", [] (State& s) { s.floor = -84.0f; } },
+        { "the width", [] (State& s) { s.width = pageWidth - 41; } },
+        { "one spectrum", [] (State& s) { s.bumps[1] = 400.0f; } },
+        { "one colour", [] (State& s) { s.colours[2] = 0xff30d158; } },
+        { "a relay become the main curve", [] (State& s) { s.firstIsMain = true; } },
+        { "a track more in front",
+            [] (State& s)
+            {
+                s.bumps.insert (s.bumps.begin(), 5000.0f);
+                s.colours.insert (s.colours.begin(), 0xffa05cf0);
+            } },
+        { "the last track gone",
+            [] (State& s)
+            {
+                s.bumps.pop_back();
+                s.colours.pop_back();
+            } },
+        { "the second track hidden", [] (State& s) { s.hideSecond = true; } },
+        { "nothing, after a paint of part of the view", [] (State&) {}, true },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        State state;
+        MultiTrackOverlay kept;
+        show (kept, state);
+        paint (kept);
+        const auto before = paint (kept);
+
+        change.apply (state);
+        show (kept, state);
+        if (change.partialPaintFirst)
+            testimages::render (kept.getWidth(), kept.getHeight(),
+                [&] (juce::Graphics& g)
+                {
+                    g.reduceClipRegion (kept.getWidth() / 4, 10, kept.getWidth() / 2, kept.getHeight() / 2);
+                    kept.paintEntireComponent (g, false);
+                });
+        const auto after = paint (kept);
+
+        MultiTrackOverlay fresh;
+        show (fresh, state);
+        EXPECT_TRUE (testimages::identical (after, paint (fresh)));
+        EXPECT_EQ (testimages::identical (after, before), change.partialPaintFirst);
+    }
+}
+
 TEST_F (OverlayFixture, AShortPlotDrawsTheBackgroundAlone)
 {
     addRelay (overlay, "Kick", musical (80.0f, 1.0f), green);
