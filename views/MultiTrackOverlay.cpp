@@ -311,7 +311,8 @@ void MultiTrackOverlay::paintPlotComposited (
     const auto inputs = makeClashInputs();
     const PlotBaseKey key { getWidth(), getHeight(), floorDb, cbAssist,
         findClashBands (inputs.data(), inputs.size(), clashThreshDb, calibDb) };
-    if (plotBase.isNull() || !(key == plotBaseKey))
+    const bool baseRedrawn = plotBase.isNull() || !(key == plotBaseKey);
+    if (baseRedrawn)
     {
         if (plotBase.getWidth() != key.width || plotBase.getHeight() != key.height)
             plotBase
@@ -332,14 +333,6 @@ void MultiTrackOverlay::paintPlotComposited (
         paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotBase, {});
         plotBaseKey = key;
     }
-    {
-        const juce::Image::BitmapData from (plotBase, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (plotImage, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < to.height; ++y)
-            std::memcpy (to.getLinePointer (y), from.getPixelPointer (clip.getX(), clip.getY() + y),
-                (size_t) to.width * sizeof (juce::PixelRGB));
-    }
-
     // A curve whose track and inputs are as they were keeps its coverage from the last paint.
     if (const CurveInputs inputsNow { tiltDbPerOct, calibDb, floorDb, width, plotHeight };
         !(inputsNow == curveInputs))
@@ -367,7 +360,19 @@ void MultiTrackOverlay::paintPlotComposited (
         juce::PathStrokeType (track.isMain ? 2.0f : 1.4f).createStrokedPath (stroke, path, {}, 1.0f);
         curveLayers.addCurve (path, fillColour, stroke, strokeColour, curveKey);
     }
-    curveLayers.blendOnto (plotImage);
+
+    // The same curves over the same plot and pixels make the picture the image already holds.
+    if (baseRedrawn || !curveLayers.isAsLastPaint())
+    {
+        {
+            const juce::Image::BitmapData from (plotBase, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData to (plotImage, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < to.height; ++y)
+                std::memcpy (to.getLinePointer (y), from.getPixelPointer (clip.getX(), clip.getY() + y),
+                    (size_t) to.width * sizeof (juce::PixelRGB));
+        }
+        curveLayers.blendOnto (plotImage);
+    }
 
     g.setOpacity (1.0f); // images take the context's opacity
     g.drawImageAt (plotImage, clip.getX(), clip.getY());

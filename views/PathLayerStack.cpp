@@ -44,6 +44,8 @@ void PathLayerStack::begin (juce::Rectangle<int> newArea, juce::Point<int> newOr
         mergedKeys.clear();
     area = newArea;
     origin = newOrigin;
+    lastNumCurves = numCurves;
+    allKept = samePixels;
     numCurves = 0;
 }
 
@@ -60,6 +62,7 @@ void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColou
     curve.fill = fillColour.getPixelARGB();
     curve.key = key;
     curve.hitsCollected = false;
+    allKept = false;
     curve.isFunctionOfX = measureColumns (curve, outline);
 }
 

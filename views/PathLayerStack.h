@@ -53,6 +53,11 @@ public:
 
     int getNumCurves() const noexcept { return (int) numCurves; }
 
+    /** True when this paint's curves are the last paint's, each kept (keepCurve) in its place,
+        over the same area and origin: blending them onto what the last blendOnto was given gives
+        what it made. */
+    bool isAsLastPaint() const noexcept { return allKept && numCurves == lastNumCurves; }
+
     /** Fills counted at most once per pass (one bit each in a mask). */
     static constexpr int maxCurves = 32;
 
@@ -100,6 +105,8 @@ private:
     juce::Point<int> origin;
     std::vector<Curve> curves; // the first numCurves are this paint's; the rest wait for keepCurve
     size_t numCurves = 0;
+    size_t lastNumCurves = 0;               // the last paint's
+    bool allKept = false;                   // every curve of this paint so far came through keepCurve
     std::vector<StrokeHit> hitsByColumn;    // the strokes' pixels per column
     std::vector<std::uint32_t> hitStarts;   // per column, the first of its entries in hitsByColumn
     std::vector<std::uint64_t> mergedKeys;  // the curves' keys when hitsByColumn was merged; 0: none

@@ -544,9 +544,10 @@ TEST (OverlayCompositing, ThePlotKeptUnderTheCurvesFollowsEveryChangeToIt)
 
 TEST (OverlayCompositing, KeptCurvesFollowEveryChangeToWhatTheyAreDrawnFrom)
 {
-    // A curve whose track and settings are as they were keeps its coverage from the last paint:
-    // after each change that moves a curve, or a paint of part of the view in between, a paint is
-    // the same as a fresh view's of the same state.
+    // A curve whose track and settings are as they were keeps its coverage from the last paint,
+    // and the plot with every curve on it is kept while none of them changed: after each change
+    // (one that moves a curve, the readout over them, a paint of part of the view in between) a
+    // paint is the same as a fresh view's of the same state.
     struct State
     {
         float tilt = 0.0f, calibration = 0.0f, floor = -60.0f;
@@ -554,6 +555,7 @@ TEST (OverlayCompositing, KeptCurvesFollowEveryChangeToWhatTheyAreDrawnFrom)
         std::vector<float> bumps { 60.0f, 120.0f, 1500.0f };
         std::vector<juce::uint32> colours { 0xff3c8ce6, 0xffe9b94d, 0xffef45a0 };
         bool firstIsMain = false, hideSecond = false;
+        juce::Point<int> mouse { -1, -1 };
     };
     const auto show = [] (MultiTrackOverlay& overlay, const State& state)
     {
@@ -571,6 +573,8 @@ TEST (OverlayCompositing, KeptCurvesFollowEveryChangeToWhatTheyAreDrawnFrom)
                     state.colours[i]);
         }
         overlay.endTracks();
+        if (state.mouse.x >= 0)
+            hover (overlay, state.mouse);
         if (state.hideSecond && overlay.getTracks()[1].visible)
         {
             paint (overlay); // the labels' hit areas
@@ -604,6 +608,10 @@ TEST (OverlayCompositing, KeptCurvesFollowEveryChangeToWhatTheyAreDrawnFrom)
                 s.colours.pop_back();
             } },
         { "the second track hidden", [] (State& s) { s.hideSecond = true; } },
+        { "the mouse over the plot",
+            [] (State& s) {
+                s.mouse = { 300, 200 };
+            } },
         { "nothing, after a paint of part of the view", [] (State&) {}, true },
     };
     for (const auto& change : changes)
