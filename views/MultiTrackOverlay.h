@@ -151,6 +151,8 @@ private:
     void paintClashColumns (juce::Graphics& g, const ClashBands& bands, float left, float right, float top,
         float bottom, juce::RectangleList<int>& hatchArea, const juce::RectangleList<int>* columnClip);
     void paintClashLegend (juce::Graphics& g, int x, int y);
+    /** The width of a track's name in the labels' regular or bold font, as the framework lays it out. */
+    float labelWidth (const juce::String& name, bool bold);
     struct HatchTiles
     {
         juce::Image inner;     // 9 x 9: the lines away from their ends
@@ -175,6 +177,7 @@ private:
     float calibDb = 0.0f;
     float floorDb = -60.0f;
     juce::Point<int> hoverPos { -1, -1 };
+    std::map<juce::String, float> labelWidths[2]; ///< labelWidth's, regular and bold, by name
 
     struct PlotBaseKey
     {

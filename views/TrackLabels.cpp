@@ -47,6 +47,17 @@ juce::Font tracklabels::labelFont (bool bold)
     return monoFont (9.5f, 0.1f, bold);
 }
 
+float MultiTrackOverlay::labelWidth (const juce::String& name, bool bold)
+{
+    // Laying a name out to measure it costs more than drawing it; the names seldom change.
+    auto& widths = labelWidths[bold ? 1 : 0];
+    if (const auto found = widths.find (name); found != widths.end())
+        return found->second;
+    if (widths.size() >= 64) // names that came and went
+        widths.clear();
+    return widths[name] = juce::GlyphArrangement::getStringWidth (tracklabels::labelFont (bold), name);
+}
+
 void MultiTrackOverlay::paintClashLegend (juce::Graphics& g, int x, int y)
 {
     g.setColour (legendSwatch);
@@ -76,7 +87,7 @@ void MultiTrackOverlay::paintChips (juce::Graphics& g, juce::Rectangle<int> area
     int y = area.getY();
     for (size_t i = 0; i < count; ++i)
     {
-        const float nameWidth = juce::GlyphArrangement::getStringWidth (font, tracks[i].name);
+        const float nameWidth = labelWidth (tracks[i].name, false);
         const int cw = chipWidth ((int) std::ceil (nameWidth));
         if (x + cw > area.getRight() && x > area.getX())
         {
@@ -205,8 +216,7 @@ void MultiTrackOverlay::paintCallouts (juce::Graphics& g, juce::Rectangle<int> a
         calloutsMoving = calloutsMoving || s.smoothedPos != before.smoothedPos
             || s.shownPos != before.shownPos || s.labelY != before.labelY;
 
-        const int lw = std::min (
-            (int) std::ceil (juce::GlyphArrangement::getStringWidth (tagFont, track.name)) + 10, maxTagWidth);
+        const int lw = std::min ((int) std::ceil (labelWidth (track.name, true)) + 10, maxTagWidth);
         const int desired = (int) px - lw / 2;
         const int minX = (int) L + 2;
         const int maxX = (int) R - lw - 2;
@@ -258,7 +268,7 @@ void MultiTrackOverlay::paintCallouts (juce::Graphics& g, juce::Rectangle<int> a
         if (track.visible)
             continue;
 
-        const float nameWidth = juce::GlyphArrangement::getStringWidth (pillFont, track.name);
+        const float nameWidth = labelWidth (track.name, false);
         const int pw = chipWidth ((int) std::ceil (nameWidth));
         if (x + pw > area.getRight() && x > area.getX())
         {
