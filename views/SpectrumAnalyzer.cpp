@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -88,6 +89,14 @@ juce::ColourGradient curveGradient (float alpha, float left, float right)
     gradient.addColour (std::log10 (12.5) / 3.0, HouseColours::pink.withAlpha (alpha));
     gradient.addColour (std::log10 (100.0) / 3.0, HouseColours::cream.withAlpha (alpha));
     return gradient;
+}
+
+// Columns of a curve across a plot this wide: one per pixel, 2 to 1,024.
+int curveColumns (float width)
+{
+    return width >= static_cast<float> (spectrumdisplay::maxCurvePoints)   ? spectrumdisplay::maxCurvePoints
+        : !(width >= static_cast<float> (spectrumdisplay::minCurvePoints)) ? spectrumdisplay::minCurvePoints
+                                                                           : static_cast<int> (width);
 }
 
 // Stroke margin around the plot in the pre-rendered stroke gradient.
@@ -186,21 +195,67 @@ void SpectrumAnalyzer::computeShown (Shown& into) const
         return;
     }
 
-    const auto width = static_cast<float> (plotArea.getWidth());
-    const int n = width >= static_cast<float> (spectrumdisplay::maxCurvePoints)
-        ? spectrumdisplay::maxCurvePoints
-        : !(width >= static_cast<float> (spectrumdisplay::minCurvePoints)) ? spectrumdisplay::minCurvePoints
-                                                                           : static_cast<int> (width);
+    computeCurveLevels (into.levels, curveColumns (static_cast<float> (plotArea.getWidth())));
+}
+
+void SpectrumAnalyzer::computeCurveLevels (std::vector<float>& into, int n) const
+{
+    into.clear();
+    // The same clamps as levelToY's: a level drawn from here lands where drawing it unclamped
+    // does.
     for (const float* mags : { magnitudes.data(), peakHold.data() })
         for (int i = 0; i < n; ++i)
-            into.levels.push_back (
-                shownLevel (mags, fractionToFrequency (static_cast<float> (i) / static_cast<float> (n - 1)),
-                    spectrumdisplay::curveBandOctaves));
+        {
+            const float f = fractionToFrequency (static_cast<float> (i) / static_cast<float> (n - 1));
+            const float level
+                = displayLevelDb (bandLevel (mags, numBins, sampleRate, f, spectrumdisplay::curveBandOctaves),
+                    f, tiltDbPerOct, calibDb);
+            into.push_back (!(level >= floorDb)
+                    ? floorDb
+                    : (level < spectrumdisplay::topDb ? level : spectrumdisplay::topDb));
+        }
+}
+
+void SpectrumAnalyzer::keepCurveLevelsKey (int n)
+{
+    auto& kept = curveLevels;
+    kept.columns = n;
+    kept.bins = numBins;
+    kept.rate = sampleRate;
+    kept.tilt = tiltDbPerOct;
+    kept.calib = calibDb;
+    kept.floor = floorDb;
+    kept.magnitudes = magnitudes;
+    kept.peakHold = peakHold;
+}
+
+const std::vector<float>& SpectrumAnalyzer::curveLevelsForPaint (int n)
+{
+    const auto& kept = curveLevels;
+    const auto bins = static_cast<size_t> (numBins);
+    const bool current = kept.columns == n && kept.levels.size() == static_cast<size_t> (2 * n)
+        && kept.bins == numBins && juce::exactlyEqual (kept.rate, sampleRate)
+        && juce::exactlyEqual (kept.tilt, tiltDbPerOct) && juce::exactlyEqual (kept.calib, calibDb)
+        && juce::exactlyEqual (kept.floor, floorDb)
+        && std::memcmp (kept.magnitudes.data(), magnitudes.data(), bins * sizeof (float)) == 0
+        && std::memcmp (kept.peakHold.data(), peakHold.data(), bins * sizeof (float)) == 0;
+    if (!current)
+    {
+        computeCurveLevels (curveLevels.levels, n);
+        keepCurveLevelsKey (n);
+    }
+    return curveLevels.levels;
 }
 
 void SpectrumAnalyzer::repaintIfChanged()
 {
     computeShown (nextShown);
+    // Either way what was asked to be painted now shows the present spectrum and settings.
+    if (!hudMode && !nextShown.levels.empty())
+    {
+        curveLevels.levels = nextShown.levels;
+        keepCurveLevelsKey (static_cast<int> (nextShown.levels.size() / 2));
+    }
     if (nextShown.painted && nextShown == shown)
         return;
     std::swap (shown, nextShown);
@@ -407,8 +462,23 @@ void SpectrumAnalyzer::updateGradientImages()
 void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plot)
 {
     const float left = plot.getX(), top = plot.getY(), right = plot.getRight(), bottom = plot.getBottom();
-    const auto outline = buildSpectrumPath (
-        magnitudes.data(), numBins, sampleRate, tiltDbPerOct, calibDb, floorDb, left, top, right, bottom);
+    const float width = right - left;
+    const int n = curveColumns (width);
+    const float* const levels = curveLevelsForPaint (n).data();
+    const auto pointAt = [&] (const float* curve, int i)
+    {
+        const float t = static_cast<float> (i) / static_cast<float> (n - 1);
+        return juce::Point<float> (left + t * width, levelToY (curve[i], floorDb, top, bottom - top));
+    };
+
+    // buildSpectrumPath's outline, from levels already at hand.
+    juce::Path outline;
+    outline.preallocateSpace (3 * (n + 3));
+    outline.startNewSubPath (left, bottom);
+    for (int i = 0; i < n; ++i)
+        outline.lineTo (pointAt (levels, i));
+    outline.lineTo (right, bottom);
+    outline.closeSubPath();
     const juce::PathStrokeType stroke (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
     // The cached gradients stand in for the gradient fills only where one image pixel is one
@@ -452,26 +522,11 @@ void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plo
     }
 
     // Peak-hold line through the same columns.
-    const float width = right - left;
-    const int n = width >= static_cast<float> (spectrumdisplay::maxCurvePoints)
-        ? spectrumdisplay::maxCurvePoints
-        : !(width >= static_cast<float> (spectrumdisplay::minCurvePoints)) ? spectrumdisplay::minCurvePoints
-                                                                           : static_cast<int> (width);
     juce::Path peakLine;
     peakLine.preallocateSpace (3 * n);
-    for (int i = 0; i < n; ++i)
-    {
-        const float t = static_cast<float> (i) / static_cast<float> (n - 1);
-        const float f = fractionToFrequency (t);
-        const float level = displayLevelDb (
-            bandLevel (peakHold.data(), numBins, sampleRate, f, spectrumdisplay::curveBandOctaves), f,
-            tiltDbPerOct, calibDb);
-        const juce::Point<float> p (left + t * width, levelToY (level, floorDb, top, bottom - top));
-        if (i == 0)
-            peakLine.startNewSubPath (p);
-        else
-            peakLine.lineTo (p);
-    }
+    peakLine.startNewSubPath (pointAt (levels + n, 0));
+    for (int i = 1; i < n; ++i)
+        peakLine.lineTo (pointAt (levels + n, i));
     g.setColour (HouseColours::cream.withAlpha (static_cast<juce::uint8> (0x8c)));
     g.strokePath (peakLine, juce::PathStrokeType (1.0f));
 }

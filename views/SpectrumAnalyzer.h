@@ -113,10 +113,31 @@ private:
     };
     /** Computes what a paint would show into `into`, reusing its storage. */
     void computeShown (Shown& into) const;
+    /** The curve's and then the peak hold's clamped levels at n columns, into `into`. */
+    void computeCurveLevels (std::vector<float>& into, int n) const;
+    /** The levels the normal layout's paint draws at n columns: those the last feed computed
+        when they still hold for the spectrum and settings, else computed afresh. */
+    const std::vector<float>& curveLevelsForPaint (int n);
+    /** Marks curveLevels.levels as computed for the present spectrum and settings at n columns. */
+    void keepCurveLevelsKey (int n);
     /** Repaints when what a paint would show differs from what was last asked to be painted. */
     void repaintIfChanged();
 
     Shown shown, nextShown;
+
+    // Each feed computes the curve's levels to decide whether to repaint; the paint that follows
+    // draws those instead of computing them again. They hold for the spectrum and settings they
+    // were computed from, which anyone may have written since (the arrays are public).
+    struct CurveLevels
+    {
+        std::vector<float> levels; // curve, then peak hold; empty: none kept
+        int columns = 0;
+        juce::int32 bins = 0;
+        double rate = 0.0;
+        float tilt = 0.0f, calib = 0.0f, floor = 0.0f;
+        std::array<float, maxBins> magnitudes {}, peakHold {};
+    };
+    CurveLevels curveLevels;
 
     // The curve's fill and stroke gradients pre-rendered over the plot (with a margin for the
     // stroke), drawn through the curve's outline as a clip: the same pixels as filling with the
