@@ -312,29 +312,41 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
             juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
     }
 
-    g.setColour (hudMode ? HouseColours::window : plotBackground);
-    g.fillRect (plotArea);
-
-    if (plotArea.getHeight() < 10 || numBins < 2)
-    {
-        clearHitAreas();
-        return;
-    }
-
     const auto plot = plotArea.toFloat();
-    if (fromImages && !gridLabelBoxes.empty())
     {
-        // The lines drawn, the labels' boxes copied from the base image, which holds the fill,
-        // the lines and the labels as drawing them gives.
-        paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, false);
-        g.setOpacity (1.0f);
-        for (const auto& box : gridLabelBoxes)
-            g.drawImageAt (
-                plotBaseImage.getClippedImage (box - plotArea.getPosition()), box.getX(), box.getY());
-    }
-    else
-    {
-        paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+        // Where the curve's fill will be copied over whole pixels the plot's own fill and grid
+        // would only be covered again: drawn above them alone, when all they draw lies inside
+        // the plot (the labels copied, not drawn).
+        const juce::Graphics::ScopedSaveState state (g);
+        if (fromImages && !hudMode && plotFilledImage.isValid() && !gridLabelBoxes.empty()
+            && plotArea.getHeight() >= 10 && numBins >= 2)
+            g.reduceClipRegion (plotAboveCurve());
+
+        g.setColour (hudMode ? HouseColours::window : plotBackground);
+        g.fillRect (plotArea);
+
+        if (plotArea.getHeight() < 10 || numBins < 2)
+        {
+            clearHitAreas();
+            return;
+        }
+
+        if (fromImages && !gridLabelBoxes.empty())
+        {
+            // The lines drawn, the labels' boxes copied from the base image, which holds the fill,
+            // the lines and the labels as drawing them gives.
+            paintSpectrumGrid (
+                g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, false);
+            g.setOpacity (1.0f);
+            for (const auto& box : gridLabelBoxes)
+                g.drawImageAt (
+                    plotBaseImage.getClippedImage (box - plotArea.getPosition()), box.getX(), box.getY());
+        }
+        else
+        {
+            paintSpectrumGrid (
+                g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+        }
     }
 
     paintFrequencyLabels (g, plot.getX(), plot.getRight(), plot.getBottom(), false);
@@ -351,6 +363,36 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
     paintHeader (g, header);
     paintHoverReadout (g, plotArea);
+}
+
+juce::RectangleList<int> SpectrumAnalyzer::plotAboveCurve()
+{
+    const auto plot = plotArea.toFloat();
+    const float left = plot.getX(), top = plot.getY(), width = plot.getWidth(), height = plot.getHeight();
+    const int n = curveColumns (width);
+    const float* const levels = curveLevelsForPaint (n).data();
+    const float step = width / static_cast<float> (n - 1);
+
+    // Strips narrow enough to follow the curve and few enough to keep the clip cheap.
+    constexpr int stripWidth = 16;
+    juce::RectangleList<int> above;
+    for (int x0 = plotArea.getX(); x0 < plotArea.getRight(); x0 += stripWidth)
+    {
+        const int x1 = std::min (x0 + stripWidth, plotArea.getRight());
+        // Every point whose segment reaches into the strip, and one more on each side.
+        const int i0
+            = std::max (0, static_cast<int> (std::floor ((static_cast<float> (x0) - left) / step)) - 1);
+        const int i1
+            = std::min (n - 1, static_cast<int> (std::ceil ((static_cast<float> (x1) - left) / step)) + 1);
+        float lowest = top;
+        for (int i = i0; i <= i1; ++i)
+            lowest = std::max (lowest, levelToY (levels[i], floorDb, top, height));
+        // The rows below the outline's lowest point there are wholly inside it; one row more is
+        // left to the edge table's rounding.
+        const int covered = std::min (plotArea.getBottom(), static_cast<int> (std::ceil (lowest)) + 1);
+        above.addWithoutMerging ({ x0, plotArea.getY(), x1 - x0, covered - plotArea.getY() });
+    }
+    return above;
 }
 
 void SpectrumAnalyzer::updatePlotImages()

@@ -89,6 +89,8 @@ private:
     void paintHeader (juce::Graphics& g, juce::Rectangle<int> header);
     void paintHoverReadout (juce::Graphics& g, juce::Rectangle<int> plot);
     void clearHitAreas();
+    /** The plot above the rows the curve's outline covers whole, in strips (normal layout). */
+    juce::RectangleList<int> plotAboveCurve();
     /** Brings the plot images up to date with the plot, the floor and the layout. */
     void updatePlotImages();
     /** Brings the curve's gradient images up to date with the plot. */
