@@ -4,6 +4,7 @@
 
 #include "lookandfeel/SketchGeometry.h"
 
+#include <bit>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -50,12 +51,14 @@ public:
         if (text.isEmpty() || box.getWidth() <= 0 || box.getHeight() <= 0)
             return;
 
+        // Floats by their bits: formatting them as text costs more than pasting the stamp.
+        const auto bits = [] (float v) { return static_cast<juce::int64> (std::bit_cast<juce::uint32> (v)); };
         juce::String key;
         key << text << '\x1f' << font.getTypefaceName() << '\x1f' << font.getTypefaceStyle() << '\x1f'
-            << font.getHeight() << '\x1f' << font.getExtraKerningFactor() << '\x1f'
-            << font.getHorizontalScale() << '\x1f' << static_cast<juce::int64> (colour.getARGB()) << '\x1f'
-            << box.getWidth() << 'x' << box.getHeight() << '\x1f' << justification.getFlags() << '\x1f'
-            << static_cast<int> (mode) << '\x1f' << minScale;
+            << bits (font.getHeight()) << '\x1f' << bits (font.getExtraKerningFactor()) << '\x1f'
+            << bits (font.getHorizontalScale()) << '\x1f' << static_cast<juce::int64> (colour.getARGB())
+            << '\x1f' << box.getWidth() << 'x' << box.getHeight() << '\x1f' << justification.getFlags()
+            << '\x1f' << static_cast<int> (mode) << '\x1f' << bits (minScale);
 
         drawStamp (g, key, box,
             [&] (juce::Graphics& sg, juce::Rectangle<int> inner)

@@ -349,7 +349,13 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
         }
     }
 
-    paintFrequencyLabels (g, plot.getX(), plot.getRight(), plot.getBottom(), false);
+    // The same ten texts paint after paint, drawn through stamps; the plot's edges are whole
+    // pixels, and so are the labels' boxes.
+    const auto labelFont = frequencyLabelFont();
+    g.setOpacity (1.0f);
+    for (const auto& label : frequencyLabels (plot.getX(), plot.getRight(), plot.getBottom(), false))
+        texts.draw (g, label.text, labelFont, frequencyLabelColour, label.box.toNearestInt(),
+            label.justification, TextStampCache::Mode::ellipsis);
 
     if (hudMode)
     {
