@@ -99,7 +99,7 @@ int curveColumns (float width)
                                                                            : static_cast<int> (width);
 }
 
-// Stroke margin around the plot in the pre-rendered stroke gradient.
+// Margin around the plot in the pre-rendered fill gradient.
 constexpr int strokeMargin = 2;
 
 // Room around a dB label's box for glyphs that overhang it.
@@ -494,16 +494,12 @@ void SpectrumAnalyzer::updateGradientImages()
     const int ih = plotArea.getHeight() + 2 * strokeMargin;
     const auto m = static_cast<float> (strokeMargin);
     const auto width = static_cast<float> (plotArea.getWidth());
-    const auto render = [&] (float alpha)
+    fillGradientImage = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
     {
-        juce::Image image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
-        juce::Graphics ig (image);
-        ig.setGradientFill (curveGradient (alpha, m, m + width));
+        juce::Graphics ig (fillGradientImage);
+        ig.setGradientFill (curveGradient (0.32f, m, m + width));
         ig.fillAll();
-        return image;
-    };
-    fillGradientImage = render (0.32f);
-    strokeGradientImage = render (1.0f);
+    }
     gradientImagePlot = plotArea;
 }
 
@@ -529,45 +525,32 @@ void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plo
     outline.closeSubPath();
     const juce::PathStrokeType stroke (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
-    // The cached gradients stand in for the gradient fills only where one image pixel is one
-    // device pixel; under any scaling the gradients are filled directly.
+    // The cached fill stands in for the gradient fill only where one image pixel is one device
+    // pixel; under any scaling the gradient is filled directly.
     if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
     {
         updateGradientImages();
 
-        juce::Path strokeOutline;
-        stroke.createStrokedPath (strokeOutline, outline);
-        const int ix = plotArea.getX() - strokeMargin, iy = plotArea.getY() - strokeMargin;
-
-        const auto drawThrough = [&g, ix, iy] (const juce::Path& shape, const juce::Image& image)
-        {
-            const juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (shape);
-            g.setOpacity (1.0f); // images are drawn with the opacity of the last colour
-            g.drawImageAt (image, ix, iy);
-        };
         // The plot image with the fill already blended over it, when the paint drew the plot from
         // its base image; otherwise the fill gradient blended here.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (outline);
+        g.setOpacity (1.0f); // images are drawn with the opacity of the last colour
         if (plotFilledImage.isValid() && plotImagesPlot == plotArea)
-        {
-            const juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (outline);
-            g.setOpacity (1.0f);
             g.drawImageAt (plotFilledImage, plotArea.getX(), plotArea.getY());
-        }
         else
-        {
-            drawThrough (outline, fillGradientImage);
-        }
-        drawThrough (strokeOutline, strokeGradientImage);
+            g.drawImageAt (fillGradientImage, plotArea.getX() - strokeMargin, plotArea.getY() - strokeMargin);
     }
     else
     {
         g.setGradientFill (curveGradient (0.32f, left, right));
         g.fillPath (outline);
-        g.setGradientFill (curveGradient (1.0f, left, right));
-        g.strokePath (outline, stroke);
     }
+
+    // The stroke covers few pixels: its gradient filled directly costs less than a gradient
+    // image drawn through the stroke's outline as a clip, and blends the same pixels.
+    g.setGradientFill (curveGradient (1.0f, left, right));
+    g.strokePath (outline, stroke);
 
     // Peak-hold line through the same columns.
     juce::Path peakLine;

@@ -141,10 +141,10 @@ private:
     };
     CurveLevels curveLevels;
 
-    // The curve's fill and stroke gradients pre-rendered over the plot (with a margin for the
-    // stroke), drawn through the curve's outline as a clip: the same pixels as filling with the
-    // gradient, at less than half the cost. Rebuilt when the plot's size changes.
-    juce::Image fillGradientImage, strokeGradientImage;
+    // The curve's fill gradient pre-rendered over the plot (with a margin), drawn through the
+    // curve's outline as a clip: the same pixels as filling with the gradient, at less than half
+    // the cost. Rebuilt when the plot's size changes.
+    juce::Image fillGradientImage;
     juce::Rectangle<int> gradientImagePlot;
 
     // Where one image pixel is one device pixel: the plot's fill and grid pre-drawn into an
