@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <random>
-#include <utility>
 #include <vector>
 
 namespace
@@ -110,9 +109,9 @@ void buildSpectrumPathAlone (benchmark::State& state)
 BENCHMARK (buildSpectrumPathAlone)->Unit (benchmark::kMicrosecond);
 
 // The curve's gradient fill and stroke on the normal layout's plot, drawn as the plain steps do
-// (filling with the gradients) and as the view does (gradient images pre-rendered once, drawn
-// through the outline and the stroke's outline as clips): the same pixels, as the view's tests
-// show.
+// (filling with the gradients) and as the view does (the fill's gradient image pre-rendered once
+// and drawn through the outline as a clip, the stroke filled with its gradient): the same pixels,
+// as the view's tests show.
 void curveGradients (benchmark::State& state, bool cached)
 {
     const float left = 16.0f, top = 34.0f, right = 996.0f, bottom = 296.0f;
@@ -136,7 +135,7 @@ void curveGradients (benchmark::State& state, bool cached)
         g.fillAll();
         return image;
     };
-    const auto fillImage = gradientImage (0.32f), strokeImage = gradientImage (1.0f);
+    const auto fillImage = gradientImage (0.32f);
 
     juce::Image image (juce::Image::ARGB, 1012, 322, true, juce::SoftwareImageType());
     const auto start = std::chrono::steady_clock::now();
@@ -145,24 +144,18 @@ void curveGradients (benchmark::State& state, bool cached)
         juce::Graphics g (image);
         if (cached)
         {
-            juce::Path strokeOutline;
-            stroke.createStrokedPath (strokeOutline, outline);
-            for (const auto& [shape, fill] : { std::pair { &outline, &fillImage },
-                     std::pair { &std::as_const (strokeOutline), &strokeImage } })
-            {
-                const juce::Graphics::ScopedSaveState saved (g);
-                g.reduceClipRegion (*shape);
-                g.setOpacity (1.0f);
-                g.drawImageAt (*fill, 14, 32);
-            }
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (outline);
+            g.setOpacity (1.0f);
+            g.drawImageAt (fillImage, 14, 32);
         }
         else
         {
             g.setGradientFill (gradient (0.32f, left, right));
             g.fillPath (outline);
-            g.setGradientFill (gradient (1.0f, left, right));
-            g.strokePath (outline, stroke);
         }
+        g.setGradientFill (gradient (1.0f, left, right));
+        g.strokePath (outline, stroke);
         benchmark::ClobberMemory();
     }
     setTickFraction (state, std::chrono::steady_clock::now() - start);
