@@ -4,6 +4,7 @@
 
 #include "lookandfeel/SketchGeometry.h"
 
+#include <bit>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -50,12 +51,14 @@ public:
         if (text.isEmpty() || box.getWidth() <= 0 || box.getHeight() <= 0)
             return;
 
+        // Floats by their bits: formatting them as text costs more than pasting the stamp.
+        const auto bits = [] (float v) { return static_cast<juce::int64> (std::bit_cast<juce::uint32> (v)); };
         juce::String key;
         key << text << '\x1f' << font.getTypefaceName() << '\x1f' << font.getTypefaceStyle() << '\x1f'
-            << font.getHeight() << '\x1f' << font.getExtraKerningFactor() << '\x1f'
-            << font.getHorizontalScale() << '\x1f' << static_cast<juce::int64> (colour.getARGB()) << '\x1f'
-            << box.getWidth() << 'x' << box.getHeight() << '\x1f' << justification.getFlags() << '\x1f'
-            << static_cast<int> (mode) << '\x1f' << minScale;
+            << bits (font.getHeight()) << '\x1f' << bits (font.getExtraKerningFactor()) << '\x1f'
+            << bits (font.getHorizontalScale()) << '\x1f' << static_cast<juce::int64> (colour.getARGB())
+            << '\x1f' << box.getWidth() << 'x' << box.getHeight() << '\x1f' << justification.getFlags()
+            << '\x1f' << static_cast<int> (mode) << '\x1f' << bits (minScale);
 
         drawStamp (g, key, box,
             [&] (juce::Graphics& sg, juce::Rectangle<int> inner)
@@ -207,7 +210,7 @@ private:
         juce::Image stamp; ///< the outline filled onto transparent pixels, from stampOrigin
         juce::Point<int> stampOrigin;
         juce::Colour stampColour;
-        std::vector<juce::Rectangle<int>> bands; ///< empty: some pixel lies outside them
+        std::vector<juce::Rectangle<int>> bands; ///< tiles of the edges; empty: some pixel lies outside them
     };
 
     Outline& find (juce::Rectangle<float> rect, juce::uint32 seed, float amplitude, float segmentLength)
@@ -256,10 +259,44 @@ private:
                 if (row[x].getAlpha() != 0)
                     return;
         }
-        outline.bands = { area.withHeight (band), area.withTop (area.getBottom() - band),
+        const juce::Rectangle<int> edges[] = { area.withHeight (band), area.withTop (area.getBottom() - band),
             juce::Rectangle<int> (area.getX(), area.getY() + band, band, area.getHeight() - 2 * band),
             juce::Rectangle<int> (
                 area.getRight() - band, area.getY() + band, band, area.getHeight() - 2 * band) };
+
+        // Each band in short tiles cut down to the pixels the outline covers: blending a
+        // transparent pixel changes nothing, and the outline fills only a few rows of a band.
+        constexpr int tile = 32;
+        for (const auto& edge : edges)
+        {
+            const bool across = edge.getWidth() >= edge.getHeight();
+            const int length = across ? edge.getWidth() : edge.getHeight();
+            for (int start = 0; start < length; start += tile)
+            {
+                const int size = std::min (tile, length - start);
+                const auto piece
+                    = (across ? juce::Rectangle<int> (edge.getX() + start, edge.getY(), size, band)
+                              : juce::Rectangle<int> (edge.getX(), edge.getY() + start, band, size))
+                    - area.getPosition();
+                int left = piece.getRight(), top = piece.getBottom(), right = piece.getX(),
+                    bottom = piece.getY();
+                for (int y = piece.getY(); y < piece.getBottom(); ++y)
+                {
+                    const auto* row = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+                    for (int x = piece.getX(); x < piece.getRight(); ++x)
+                        if (row[x].getAlpha() != 0)
+                        {
+                            left = std::min (left, x);
+                            right = std::max (right, x + 1);
+                            top = std::min (top, y);
+                            bottom = std::max (bottom, y + 1);
+                        }
+                }
+                if (left < right)
+                    outline.bands.push_back (
+                        juce::Rectangle<int> (left, top, right - left, bottom - top) + area.getPosition());
+            }
+        }
     }
 
     using Key = std::tuple<float, float, float, float, juce::uint32, float, float>;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -90,7 +91,15 @@ juce::ColourGradient curveGradient (float alpha, float left, float right)
     return gradient;
 }
 
-// Stroke margin around the plot in the pre-rendered stroke gradient.
+// Columns of a curve across a plot this wide: one per pixel, 2 to 1,024.
+int curveColumns (float width)
+{
+    return width >= static_cast<float> (spectrumdisplay::maxCurvePoints)   ? spectrumdisplay::maxCurvePoints
+        : !(width >= static_cast<float> (spectrumdisplay::minCurvePoints)) ? spectrumdisplay::minCurvePoints
+                                                                           : static_cast<int> (width);
+}
+
+// Margin around the plot in the pre-rendered fill gradient.
 constexpr int strokeMargin = 2;
 
 // Room around a dB label's box for glyphs that overhang it.
@@ -186,21 +195,67 @@ void SpectrumAnalyzer::computeShown (Shown& into) const
         return;
     }
 
-    const auto width = static_cast<float> (plotArea.getWidth());
-    const int n = width >= static_cast<float> (spectrumdisplay::maxCurvePoints)
-        ? spectrumdisplay::maxCurvePoints
-        : !(width >= static_cast<float> (spectrumdisplay::minCurvePoints)) ? spectrumdisplay::minCurvePoints
-                                                                           : static_cast<int> (width);
+    computeCurveLevels (into.levels, curveColumns (static_cast<float> (plotArea.getWidth())));
+}
+
+void SpectrumAnalyzer::computeCurveLevels (std::vector<float>& into, int n) const
+{
+    into.clear();
+    // The same clamps as levelToY's: a level drawn from here lands where drawing it unclamped
+    // does.
     for (const float* mags : { magnitudes.data(), peakHold.data() })
         for (int i = 0; i < n; ++i)
-            into.levels.push_back (
-                shownLevel (mags, fractionToFrequency (static_cast<float> (i) / static_cast<float> (n - 1)),
-                    spectrumdisplay::curveBandOctaves));
+        {
+            const float f = fractionToFrequency (static_cast<float> (i) / static_cast<float> (n - 1));
+            const float level
+                = displayLevelDb (bandLevel (mags, numBins, sampleRate, f, spectrumdisplay::curveBandOctaves),
+                    f, tiltDbPerOct, calibDb);
+            into.push_back (!(level >= floorDb)
+                    ? floorDb
+                    : (level < spectrumdisplay::topDb ? level : spectrumdisplay::topDb));
+        }
+}
+
+void SpectrumAnalyzer::keepCurveLevelsKey (int n)
+{
+    auto& kept = curveLevels;
+    kept.columns = n;
+    kept.bins = numBins;
+    kept.rate = sampleRate;
+    kept.tilt = tiltDbPerOct;
+    kept.calib = calibDb;
+    kept.floor = floorDb;
+    kept.magnitudes = magnitudes;
+    kept.peakHold = peakHold;
+}
+
+const std::vector<float>& SpectrumAnalyzer::curveLevelsForPaint (int n)
+{
+    const auto& kept = curveLevels;
+    const auto bins = static_cast<size_t> (numBins);
+    const bool current = kept.columns == n && kept.levels.size() == static_cast<size_t> (2 * n)
+        && kept.bins == numBins && juce::exactlyEqual (kept.rate, sampleRate)
+        && juce::exactlyEqual (kept.tilt, tiltDbPerOct) && juce::exactlyEqual (kept.calib, calibDb)
+        && juce::exactlyEqual (kept.floor, floorDb)
+        && std::memcmp (kept.magnitudes.data(), magnitudes.data(), bins * sizeof (float)) == 0
+        && std::memcmp (kept.peakHold.data(), peakHold.data(), bins * sizeof (float)) == 0;
+    if (!current)
+    {
+        computeCurveLevels (curveLevels.levels, n);
+        keepCurveLevelsKey (n);
+    }
+    return curveLevels.levels;
 }
 
 void SpectrumAnalyzer::repaintIfChanged()
 {
     computeShown (nextShown);
+    // Either way what was asked to be painted now shows the present spectrum and settings.
+    if (!hudMode && !nextShown.levels.empty())
+    {
+        curveLevels.levels = nextShown.levels;
+        keepCurveLevelsKey (static_cast<int> (nextShown.levels.size() / 2));
+    }
     if (nextShown.painted && nextShown == shown)
         return;
     std::swap (shown, nextShown);
@@ -257,32 +312,50 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
             juce::Rectangle<int> (4, 4, std::max (0, w - 8), std::max (0, h - 8)).toFloat(), 311u);
     }
 
-    g.setColour (hudMode ? HouseColours::window : plotBackground);
-    g.fillRect (plotArea);
-
-    if (plotArea.getHeight() < 10 || numBins < 2)
-    {
-        clearHitAreas();
-        return;
-    }
-
     const auto plot = plotArea.toFloat();
-    if (fromImages && !gridLabelBoxes.empty())
     {
-        // The lines drawn, the labels' boxes copied from the base image, which holds the fill,
-        // the lines and the labels as drawing them gives.
-        paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, false);
-        g.setOpacity (1.0f);
-        for (const auto& box : gridLabelBoxes)
-            g.drawImageAt (
-                plotBaseImage.getClippedImage (box - plotArea.getPosition()), box.getX(), box.getY());
-    }
-    else
-    {
-        paintSpectrumGrid (g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+        // Where the curve's fill will be copied over whole pixels the plot's own fill and grid
+        // would only be covered again: drawn above them alone, when all they draw lies inside
+        // the plot (the labels copied, not drawn).
+        const juce::Graphics::ScopedSaveState state (g);
+        if (fromImages && !hudMode && plotFilledImage.isValid() && !gridLabelBoxes.empty()
+            && plotArea.getHeight() >= 10 && numBins >= 2)
+            g.reduceClipRegion (plotAboveCurve());
+
+        g.setColour (hudMode ? HouseColours::window : plotBackground);
+        g.fillRect (plotArea);
+
+        if (plotArea.getHeight() < 10 || numBins < 2)
+        {
+            clearHitAreas();
+            return;
+        }
+
+        if (fromImages && !gridLabelBoxes.empty())
+        {
+            // The lines drawn, the labels' boxes copied from the base image, which holds the fill,
+            // the lines and the labels as drawing them gives.
+            paintSpectrumGrid (
+                g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, false);
+            g.setOpacity (1.0f);
+            for (const auto& box : gridLabelBoxes)
+                g.drawImageAt (
+                    plotBaseImage.getClippedImage (box - plotArea.getPosition()), box.getX(), box.getY());
+        }
+        else
+        {
+            paintSpectrumGrid (
+                g, plot.getX(), plot.getY(), plot.getRight(), plot.getBottom(), floorDb, !hudMode);
+        }
     }
 
-    paintFrequencyLabels (g, plot.getX(), plot.getRight(), plot.getBottom(), false);
+    // The same ten texts paint after paint, drawn through stamps; the plot's edges are whole
+    // pixels, and so are the labels' boxes.
+    const auto labelFont = frequencyLabelFont();
+    g.setOpacity (1.0f);
+    for (const auto& label : frequencyLabels (plot.getX(), plot.getRight(), plot.getBottom(), false))
+        texts.draw (g, label.text, labelFont, frequencyLabelColour, label.box.toNearestInt(),
+            label.justification, TextStampCache::Mode::ellipsis);
 
     if (hudMode)
     {
@@ -296,6 +369,36 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
     paintHeader (g, header);
     paintHoverReadout (g, plotArea);
+}
+
+juce::RectangleList<int> SpectrumAnalyzer::plotAboveCurve()
+{
+    const auto plot = plotArea.toFloat();
+    const float left = plot.getX(), top = plot.getY(), width = plot.getWidth(), height = plot.getHeight();
+    const int n = curveColumns (width);
+    const float* const levels = curveLevelsForPaint (n).data();
+    const float step = width / static_cast<float> (n - 1);
+
+    // Strips narrow enough to follow the curve and few enough to keep the clip cheap.
+    constexpr int stripWidth = 16;
+    juce::RectangleList<int> above;
+    for (int x0 = plotArea.getX(); x0 < plotArea.getRight(); x0 += stripWidth)
+    {
+        const int x1 = std::min (x0 + stripWidth, plotArea.getRight());
+        // Every point whose segment reaches into the strip, and one more on each side.
+        const int i0
+            = std::max (0, static_cast<int> (std::floor ((static_cast<float> (x0) - left) / step)) - 1);
+        const int i1
+            = std::min (n - 1, static_cast<int> (std::ceil ((static_cast<float> (x1) - left) / step)) + 1);
+        float lowest = top;
+        for (int i = i0; i <= i1; ++i)
+            lowest = std::max (lowest, levelToY (levels[i], floorDb, top, height));
+        // The rows below the outline's lowest point there are wholly inside it; one row more is
+        // left to the edge table's rounding.
+        const int covered = std::min (plotArea.getBottom(), static_cast<int> (std::ceil (lowest)) + 1);
+        above.addWithoutMerging ({ x0, plotArea.getY(), x1 - x0, covered - plotArea.getY() });
+    }
+    return above;
 }
 
 void SpectrumAnalyzer::updatePlotImages()
@@ -391,87 +494,70 @@ void SpectrumAnalyzer::updateGradientImages()
     const int ih = plotArea.getHeight() + 2 * strokeMargin;
     const auto m = static_cast<float> (strokeMargin);
     const auto width = static_cast<float> (plotArea.getWidth());
-    const auto render = [&] (float alpha)
+    fillGradientImage = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
     {
-        juce::Image image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType());
-        juce::Graphics ig (image);
-        ig.setGradientFill (curveGradient (alpha, m, m + width));
+        juce::Graphics ig (fillGradientImage);
+        ig.setGradientFill (curveGradient (0.32f, m, m + width));
         ig.fillAll();
-        return image;
-    };
-    fillGradientImage = render (0.32f);
-    strokeGradientImage = render (1.0f);
+    }
     gradientImagePlot = plotArea;
 }
 
 void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plot)
 {
     const float left = plot.getX(), top = plot.getY(), right = plot.getRight(), bottom = plot.getBottom();
-    const auto outline = buildSpectrumPath (
-        magnitudes.data(), numBins, sampleRate, tiltDbPerOct, calibDb, floorDb, left, top, right, bottom);
+    const float width = right - left;
+    const int n = curveColumns (width);
+    const float* const levels = curveLevelsForPaint (n).data();
+    const auto pointAt = [&] (const float* curve, int i)
+    {
+        const float t = static_cast<float> (i) / static_cast<float> (n - 1);
+        return juce::Point<float> (left + t * width, levelToY (curve[i], floorDb, top, bottom - top));
+    };
+
+    // buildSpectrumPath's outline, from levels already at hand.
+    juce::Path outline;
+    outline.preallocateSpace (3 * (n + 3));
+    outline.startNewSubPath (left, bottom);
+    for (int i = 0; i < n; ++i)
+        outline.lineTo (pointAt (levels, i));
+    outline.lineTo (right, bottom);
+    outline.closeSubPath();
     const juce::PathStrokeType stroke (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
-    // The cached gradients stand in for the gradient fills only where one image pixel is one
-    // device pixel; under any scaling the gradients are filled directly.
+    // The cached fill stands in for the gradient fill only where one image pixel is one device
+    // pixel; under any scaling the gradient is filled directly.
     if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
     {
         updateGradientImages();
 
-        juce::Path strokeOutline;
-        stroke.createStrokedPath (strokeOutline, outline);
-        const int ix = plotArea.getX() - strokeMargin, iy = plotArea.getY() - strokeMargin;
-
-        const auto drawThrough = [&g, ix, iy] (const juce::Path& shape, const juce::Image& image)
-        {
-            const juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (shape);
-            g.setOpacity (1.0f); // images are drawn with the opacity of the last colour
-            g.drawImageAt (image, ix, iy);
-        };
         // The plot image with the fill already blended over it, when the paint drew the plot from
         // its base image; otherwise the fill gradient blended here.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (outline);
+        g.setOpacity (1.0f); // images are drawn with the opacity of the last colour
         if (plotFilledImage.isValid() && plotImagesPlot == plotArea)
-        {
-            const juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (outline);
-            g.setOpacity (1.0f);
             g.drawImageAt (plotFilledImage, plotArea.getX(), plotArea.getY());
-        }
         else
-        {
-            drawThrough (outline, fillGradientImage);
-        }
-        drawThrough (strokeOutline, strokeGradientImage);
+            g.drawImageAt (fillGradientImage, plotArea.getX() - strokeMargin, plotArea.getY() - strokeMargin);
     }
     else
     {
         g.setGradientFill (curveGradient (0.32f, left, right));
         g.fillPath (outline);
-        g.setGradientFill (curveGradient (1.0f, left, right));
-        g.strokePath (outline, stroke);
     }
 
+    // The stroke covers few pixels: its gradient filled directly costs less than a gradient
+    // image drawn through the stroke's outline as a clip, and blends the same pixels.
+    g.setGradientFill (curveGradient (1.0f, left, right));
+    g.strokePath (outline, stroke);
+
     // Peak-hold line through the same columns.
-    const float width = right - left;
-    const int n = width >= static_cast<float> (spectrumdisplay::maxCurvePoints)
-        ? spectrumdisplay::maxCurvePoints
-        : !(width >= static_cast<float> (spectrumdisplay::minCurvePoints)) ? spectrumdisplay::minCurvePoints
-                                                                           : static_cast<int> (width);
     juce::Path peakLine;
     peakLine.preallocateSpace (3 * n);
-    for (int i = 0; i < n; ++i)
-    {
-        const float t = static_cast<float> (i) / static_cast<float> (n - 1);
-        const float f = fractionToFrequency (t);
-        const float level = displayLevelDb (
-            bandLevel (peakHold.data(), numBins, sampleRate, f, spectrumdisplay::curveBandOctaves), f,
-            tiltDbPerOct, calibDb);
-        const juce::Point<float> p (left + t * width, levelToY (level, floorDb, top, bottom - top));
-        if (i == 0)
-            peakLine.startNewSubPath (p);
-        else
-            peakLine.lineTo (p);
-    }
+    peakLine.startNewSubPath (pointAt (levels + n, 0));
+    for (int i = 1; i < n; ++i)
+        peakLine.lineTo (pointAt (levels + n, i));
     g.setColour (HouseColours::cream.withAlpha (static_cast<juce::uint8> (0x8c)));
     g.strokePath (peakLine, juce::PathStrokeType (1.0f));
 }

@@ -89,6 +89,8 @@ private:
     void paintHeader (juce::Graphics& g, juce::Rectangle<int> header);
     void paintHoverReadout (juce::Graphics& g, juce::Rectangle<int> plot);
     void clearHitAreas();
+    /** The plot above the rows the curve's outline covers whole, in strips (normal layout). */
+    juce::RectangleList<int> plotAboveCurve();
     /** Brings the plot images up to date with the plot, the floor and the layout. */
     void updatePlotImages();
     /** Brings the curve's gradient images up to date with the plot. */
@@ -113,15 +115,36 @@ private:
     };
     /** Computes what a paint would show into `into`, reusing its storage. */
     void computeShown (Shown& into) const;
+    /** The curve's and then the peak hold's clamped levels at n columns, into `into`. */
+    void computeCurveLevels (std::vector<float>& into, int n) const;
+    /** The levels the normal layout's paint draws at n columns: those the last feed computed
+        when they still hold for the spectrum and settings, else computed afresh. */
+    const std::vector<float>& curveLevelsForPaint (int n);
+    /** Marks curveLevels.levels as computed for the present spectrum and settings at n columns. */
+    void keepCurveLevelsKey (int n);
     /** Repaints when what a paint would show differs from what was last asked to be painted. */
     void repaintIfChanged();
 
     Shown shown, nextShown;
 
-    // The curve's fill and stroke gradients pre-rendered over the plot (with a margin for the
-    // stroke), drawn through the curve's outline as a clip: the same pixels as filling with the
-    // gradient, at less than half the cost. Rebuilt when the plot's size changes.
-    juce::Image fillGradientImage, strokeGradientImage;
+    // Each feed computes the curve's levels to decide whether to repaint; the paint that follows
+    // draws those instead of computing them again. They hold for the spectrum and settings they
+    // were computed from, which anyone may have written since (the arrays are public).
+    struct CurveLevels
+    {
+        std::vector<float> levels; // curve, then peak hold; empty: none kept
+        int columns = 0;
+        juce::int32 bins = 0;
+        double rate = 0.0;
+        float tilt = 0.0f, calib = 0.0f, floor = 0.0f;
+        std::array<float, maxBins> magnitudes {}, peakHold {};
+    };
+    CurveLevels curveLevels;
+
+    // The curve's fill gradient pre-rendered over the plot (with a margin), drawn through the
+    // curve's outline as a clip: the same pixels as filling with the gradient, at less than half
+    // the cost. Rebuilt when the plot's size changes.
+    juce::Image fillGradientImage;
     juce::Rectangle<int> gradientImagePlot;
 
     // Where one image pixel is one device pixel: the plot's fill and grid pre-drawn into an

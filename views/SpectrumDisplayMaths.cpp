@@ -182,7 +182,7 @@ void paintSpectrumGrid (
     }
 }
 
-void paintFrequencyLabels (juce::Graphics& g, float left, float right, float bottom, bool edgeAligned)
+std::array<FrequencyLabel, 10> frequencyLabels (float left, float right, float bottom, bool edgeAligned)
 {
     struct Label
     {
@@ -193,11 +193,10 @@ void paintFrequencyLabels (juce::Graphics& g, float left, float right, float bot
         { 250.0f, "250" }, { 500.0f, "500" }, { 1000.0f, "1K" }, { 2000.0f, "2K" }, { 5000.0f, "5K" },
         { 10000.0f, "10K" }, { 20000.0f, "20K" } };
 
-    g.setColour (juce::Colour (0xd9b0a3ad));
-    g.setFont (monoFont (9.0f, 0.0f, false));
-
-    for (const auto& label : labels)
+    std::array<FrequencyLabel, 10> boxes {};
+    for (size_t i = 0; i < boxes.size(); ++i)
     {
+        const auto& label = labels[i];
         const int ix = static_cast<int> (left + frequencyToFraction (label.hz) * (right - left));
         int boxX = ix - 16;
         auto justification = juce::Justification::centred;
@@ -213,10 +212,23 @@ void paintFrequencyLabels (juce::Graphics& g, float left, float right, float bot
             justification = juce::Justification::centredRight;
         }
 
-        g.drawText (label.text,
-            juce::Rectangle<float> (static_cast<float> (boxX), bottom + 2.0f, 32.0f, 13.0f), justification,
-            true);
+        boxes[i] = { label.text,
+            juce::Rectangle<float> (static_cast<float> (boxX), bottom + 2.0f, 32.0f, 13.0f), justification };
     }
+    return boxes;
+}
+
+juce::Font frequencyLabelFont()
+{
+    return monoFont (9.0f, 0.0f, false);
+}
+
+void paintFrequencyLabels (juce::Graphics& g, float left, float right, float bottom, bool edgeAligned)
+{
+    g.setColour (frequencyLabelColour);
+    g.setFont (frequencyLabelFont());
+    for (const auto& label : frequencyLabels (left, right, bottom, edgeAligned))
+        g.drawText (label.text, label.box, label.justification, true);
 }
 
 juce::String frequencyReadoutText (float hz)

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+
 // The display maths both spectrum views share: band levels of a magnitude spectrum, note names,
 // the logarithmic frequency axis (20 Hz to 20 kHz), the dB axis (+6 dB at the top, a floor owned
 // by the view at the bottom), the curve outline, the grid and its labels, the hover readout text.
@@ -73,6 +75,18 @@ void paintSpectrumGrid (
 /** The ten frequency labels (20 ... 20K) in the 13 px under the plot's bottom. The edge-aligned form
     keeps the first and last label inside the plot's width. Changes the context's colour and font. */
 void paintFrequencyLabels (juce::Graphics& g, float left, float right, float bottom, bool edgeAligned);
+
+/** One of the labels paintFrequencyLabels draws: its text in a box (with ellipsis), in
+    frequencyLabelFont() and frequencyLabelColour. */
+struct FrequencyLabel
+{
+    const char* text = "";
+    juce::Rectangle<float> box;
+    juce::Justification justification { juce::Justification::centred };
+};
+std::array<FrequencyLabel, 10> frequencyLabels (float left, float right, float bottom, bool edgeAligned);
+juce::Font frequencyLabelFont();
+inline const juce::Colour frequencyLabelColour { 0xd9b0a3ad };
 
 /** First line of a hover readout: "440 HZ  A4", "2.50 KHZ  D#7", "18.00 KHZ". */
 juce::String frequencyReadoutText (float hz);

@@ -1,7 +1,7 @@
 // Paint cost of the spectrum view with the framework's software renderer at the sizes the default
 // 1040 x 680 window gives it (1012 x 322 normal, 1040 x 332 HUD), fed a full 2048-bin spectrum
-// shaped like programme material; and the curve outline alone. Each figure also reads as a
-// fraction of the editor's 33 ms tick.
+// shaped like programme material before every paint; and the curve outline alone. Each figure
+// also reads as a fraction of the editor's 33 ms tick.
 #include "bench/support/BenchSupport.h"
 #include "views/SpectrumAnalyzer.h"
 #include "views/SpectrumDisplayMaths.h"
@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <random>
-#include <utility>
 #include <vector>
 
 namespace
@@ -42,26 +41,57 @@ void paintSpectrumAnalyzer (benchmark::State& state, bool hud, bool hover)
     SpectrumAnalyzer view;
     view.setSize (hud ? 1040 : 1012, hud ? 332 : 322);
     view.setHudMode (hud);
-    // The peak-hold line lies above the curve, as it does while music plays.
-    view.pushSpectrum (programmeSpectrum (1, 0.2f).data(), 2048, rate);
-    view.pushSpectrum (programmeSpectrum (2, 0.05f).data(), 2048, rate);
     if (hover)
         view.hoverPos = { 500, 150 };
 
-    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
+    // The peak-hold line lies above the curve, as it does while music plays: a loud spectrum,
+    // then every paint follows a feed of a quieter one over the loud one's peaks, as the editor's
+    // tick feeds the view before it paints.
+    const auto loud = programmeSpectrum (1, 0.2f), quiet = programmeSpectrum (2, 0.05f);
+    view.pushSpectrum (loud.data(), 2048, rate);
+    const auto loudPeaks = view.peakHold;
+    const auto feed = [&]
     {
+        view.peakHold = loudPeaks;
+        view.pushSpectrum (quiet.data(), 2048, rate);
+    };
+
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true, juce::SoftwareImageType());
+    {
+        // The first paint lays out the view and builds its images once for the size.
+        feed();
         juce::Graphics g (image);
         view.paint (g);
-        benchmark::ClobberMemory();
     }
-    setTickFraction (state, std::chrono::steady_clock::now() - start);
+
+    // Only the paints are timed, on this thread's CPU clock: a loaded machine's waits for a core
+    // do not count.
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        feed();
+        const double start = benchsupport::threadSeconds();
+        {
+            juce::Graphics g (image);
+            view.paint (g);
+            benchmark::ClobberMemory();
+        }
+        const double elapsed = benchsupport::threadSeconds() - start;
+        state.SetIterationTime (elapsed);
+        seconds += elapsed;
+    }
+    state.counters["tick_fraction"] = seconds / (static_cast<double> (state.iterations()) * tickSeconds);
 }
-BENCHMARK_CAPTURE (paintSpectrumAnalyzer, normal, false, false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (paintSpectrumAnalyzer, normal_with_readout, false, true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (paintSpectrumAnalyzer, hud, true, false)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (paintSpectrumAnalyzer, hud_with_readout, true, true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintSpectrumAnalyzer, normal, false, false)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintSpectrumAnalyzer, normal_with_readout, false, true)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintSpectrumAnalyzer, hud, true, false)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintSpectrumAnalyzer, hud_with_readout, true, true)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 
 // The outline alone on the normal layout's 980 x 262 plot: 980 band levels and path points.
 void buildSpectrumPathAlone (benchmark::State& state)
@@ -79,9 +109,9 @@ void buildSpectrumPathAlone (benchmark::State& state)
 BENCHMARK (buildSpectrumPathAlone)->Unit (benchmark::kMicrosecond);
 
 // The curve's gradient fill and stroke on the normal layout's plot, drawn as the plain steps do
-// (filling with the gradients) and as the view does (gradient images pre-rendered once, drawn
-// through the outline and the stroke's outline as clips): the same pixels, as the view's tests
-// show.
+// (filling with the gradients) and as the view does (the fill's gradient image pre-rendered once
+// and drawn through the outline as a clip, the stroke filled with its gradient): the same pixels,
+// as the view's tests show.
 void curveGradients (benchmark::State& state, bool cached)
 {
     const float left = 16.0f, top = 34.0f, right = 996.0f, bottom = 296.0f;
@@ -105,7 +135,7 @@ void curveGradients (benchmark::State& state, bool cached)
         g.fillAll();
         return image;
     };
-    const auto fillImage = gradientImage (0.32f), strokeImage = gradientImage (1.0f);
+    const auto fillImage = gradientImage (0.32f);
 
     juce::Image image (juce::Image::ARGB, 1012, 322, true, juce::SoftwareImageType());
     const auto start = std::chrono::steady_clock::now();
@@ -114,24 +144,18 @@ void curveGradients (benchmark::State& state, bool cached)
         juce::Graphics g (image);
         if (cached)
         {
-            juce::Path strokeOutline;
-            stroke.createStrokedPath (strokeOutline, outline);
-            for (const auto& [shape, fill] : { std::pair { &outline, &fillImage },
-                     std::pair { &std::as_const (strokeOutline), &strokeImage } })
-            {
-                const juce::Graphics::ScopedSaveState saved (g);
-                g.reduceClipRegion (*shape);
-                g.setOpacity (1.0f);
-                g.drawImageAt (*fill, 14, 32);
-            }
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (outline);
+            g.setOpacity (1.0f);
+            g.drawImageAt (fillImage, 14, 32);
         }
         else
         {
             g.setGradientFill (gradient (0.32f, left, right));
             g.fillPath (outline);
-            g.setGradientFill (gradient (1.0f, left, right));
-            g.strokePath (outline, stroke);
         }
+        g.setGradientFill (gradient (1.0f, left, right));
+        g.strokePath (outline, stroke);
         benchmark::ClobberMemory();
     }
     setTickFraction (state, std::chrono::steady_clock::now() - start);

@@ -274,7 +274,7 @@ TEST (DynamicsLayout, ReadoutStripAndScaleMarkEdges)
         EXPECT_EQ (marks, c.marks);
     }
 
-    // The Part's example of a non-HUD roomy block of odd height: two 28 px rows.
+    // A non-HUD roomy block of odd height: two 28 px rows.
     juce::Rectangle<int> area (16, 30, 468, 57);
     const auto block = dynamics::takeLoudnessBlock (area, false, true);
     EXPECT_EQ (block.box, juce::Rectangle<int> (16, 30, 468, 57));

@@ -14,6 +14,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -887,6 +888,47 @@ TEST_F (SpectrumAnalyzerGarbage, EveryPaintCompletesOnUntrustedSpectra)
         }
 }
 
+TEST_F (SpectrumAnalyzerPaint, APaintDrawsTheSpectrumAndSettingsItFindsNotThoseOfTheLastFeed)
+{
+    // A feed computes the curve's levels and the paint after it draws them; anything written
+    // between the two (the spectrum's arrays and the settings are public) must show as a view
+    // that never saw the feed shows it.
+    std::vector<float> mags (2048);
+    for (size_t i = 0; i < mags.size(); ++i)
+        mags[i] = 0.05f / (1.0f + static_cast<float> (i) * 0.01f);
+    const auto feedAndPaint = [&]
+    {
+        view.pushSpectrum (mags.data(), 2048, rate);
+        paintView (view); // the plot's size is known from here on
+        view.pushSpectrum (mags.data(), 2048, rate);
+    };
+    const std::function<void()> writes[] = { [&] { view.magnitudes[300] *= 8.0f; },
+        [&] { view.peakHold[40] = 0.9f; }, [&] { view.tiltDbPerOct = 0.0f; }, [&] { view.calibDb = 6.0f; },
+        [&] { view.floorDb = -84.0f; }, [&] { view.numBins = 1024; } };
+    for (size_t c = 0; c < std::size (writes); ++c)
+    {
+        SCOPED_TRACE (c);
+        feedAndPaint();
+        writes[c]();
+
+        SpectrumAnalyzer fresh;
+        fresh.setSize (normalW, normalH);
+        fresh.magnitudes = view.magnitudes;
+        fresh.peakHold = view.peakHold;
+        fresh.numBins = view.numBins;
+        fresh.sampleRate = view.sampleRate;
+        fresh.tiltDbPerOct = view.tiltDbPerOct;
+        fresh.calibDb = view.calibDb;
+        fresh.floorDb = view.floorDb;
+        const auto d = testimages::difference (paintView (view), paintView (fresh), view.plotArea);
+        EXPECT_EQ (d.largest, 0) << "at " << d.at.toString();
+
+        view.tiltDbPerOct = 4.5f;
+        view.calibDb = 0.0f;
+        view.floorDb = -60.0f;
+    }
+}
+
 TEST_F (SpectrumAnalyzerPaint, TwoPaintsOfOneStateAreIdentical)
 {
     for (const bool hud : { false, true })
@@ -909,7 +951,7 @@ TEST_F (SpectrumAnalyzerPaint, TwoPaintsOfOneStateAreIdentical)
 TEST_F (SpectrumAnalyzerPaint, CachedGradientsGiveTheGradientFillsPixels)
 {
     // The view draws its curve's gradients from pre-rendered images clipped to the outline. Its
-    // plot must look as the Part's steps drawn plainly do: the outline filled and stroked with
+    // plot must look as the plain steps drawn directly do: the outline filled and stroked with
     // the gradients themselves, then the peak line.
     std::vector<float> mags (2048);
     for (size_t i = 0; i < mags.size(); ++i)
@@ -979,7 +1021,7 @@ TEST_F (SpectrumAnalyzerHud, BarsFromThePlotImagesGiveTheDirectlyDrawnPixels)
 {
     // At one image pixel per device pixel the view copies the rows a bar covers whole from its
     // pre-blended plot images; a scaled context draws every bar directly. Either way the plot
-    // must look as the Part's steps drawn plainly: fill, grid, then each bar and its peak tick.
+    // must look as the plain steps drawn directly: fill, grid, then each bar and its peak tick.
     view.setHudMode (true);
     std::vector<float> mags (2048);
     for (size_t i = 0; i < mags.size(); ++i)
