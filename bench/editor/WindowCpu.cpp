@@ -187,16 +187,20 @@ int main (int argc, char** argv)
     const auto when = [] (double seconds, std::function<void()> f)
     { juce::Timer::callAfterDelay ((int) (seconds * 1000.0), std::move (f)); };
 
-    std::function<void (int)> waitForRelays = [&] (int triesLeft)
+    // Waits (up to 10 s) until the analyser lists the feeder's eight Relays, or none once the
+    // feeder has ended, then goes on with the cases.
+    std::function<void (bool, int)> waitForRelays = [&] (bool feeding, int triesLeft)
     {
-        if (analyser->getRelayTracks (0).size() >= 8 || triesLeft == 0)
+        const auto listed = analyser->getRelayTracks (0).size();
+        if ((feeding ? listed >= 8 : listed == 0) || triesLeft == 0)
         {
             if (triesLeft == 0)
-                std::fprintf (stderr, "window_cpu: the feeder's Relays did not all appear\n");
+                std::fprintf (
+                    stderr, "window_cpu: the feeder's Relays did not all %s\n", feeding ? "appear" : "go");
             runNext();
             return;
         }
-        when (0.05, [&, triesLeft] { waitForRelays (triesLeft - 1); });
+        when (0.05, [&, feeding, triesLeft] { waitForRelays (feeding, triesLeft - 1); });
     };
 
     runNext = [&]
@@ -225,7 +229,16 @@ int main (int argc, char** argv)
                 execl (feeder.c_str(), feeder.c_str(), "8", (char*) nullptr);
                 _exit (127);
             }
-            waitForRelays (200);
+            waitForRelays (true, 200);
+            return;
+        }
+        // A case without Relays after one with them (the next round) measures no feeder.
+        if (!c.relays && feederPid > 0)
+        {
+            ::kill (feederPid, SIGTERM);
+            ::waitpid (feederPid, nullptr, 0);
+            feederPid = -1;
+            waitForRelays (false, 200);
             return;
         }
 
