@@ -4,10 +4,27 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 using namespace spectrumdisplay;
 
-float bandLevel (const float* mags, int numBins, double sampleRate, float centreHz, float widthOctaves)
+namespace
+{
+/** The trapezoids of the squared magnitudes over the bin intervals from `from` to `to`. */
+double trapezoids (const float* mags, int from, int to)
+{
+    double sum = 0.0;
+    for (int k = from; k < to; ++k)
+        sum += (static_cast<double> (mags[k]) * mags[k] + static_cast<double> (mags[k + 1]) * mags[k + 1])
+            / 2.0;
+    return sum;
+}
+
+/** bandLevel, with `inner (i0, i1)` the trapezoid sum of the squared magnitudes over the whole
+    bin intervals from i0 to i1. */
+template <typename InnerSum>
+float bandLevelWith (const float* mags, int numBins, double sampleRate, float centreHz, float widthOctaves,
+    const InnerSum& inner)
 {
     if (mags == nullptr || numBins < 2 || !(sampleRate > 0.0))
         return 0.0f;
@@ -52,8 +69,7 @@ float bandLevel (const float* mags, int numBins, double sampleRate, float centre
     else
     {
         energy = (sq (lo) + m2 (i0 + 1)) / 2.0 * (i0 + 1 - lo);
-        for (int k = i0 + 1; k < i1; ++k)
-            energy += (m2 (k) + m2 (k + 1)) / 2.0;
+        energy += inner (i0 + 1, i1);
         energy += (m2 (i1) + sq (top)) / 2.0 * (top - i1);
     }
 
@@ -62,6 +78,13 @@ float bandLevel (const float* mags, int numBins, double sampleRate, float centre
         return 0.0f;
 
     return static_cast<float> (std::min (std::sqrt (energy), static_cast<double> (FLT_MAX)));
+}
+} // namespace
+
+float bandLevel (const float* mags, int numBins, double sampleRate, float centreHz, float widthOctaves)
+{
+    const auto inner = [mags] (int from, int to) { return trapezoids (mags, from, to); };
+    return bandLevelWith (mags, numBins, sampleRate, centreHz, widthOctaves, inner);
 }
 
 juce::String noteName (float hz)
@@ -115,13 +138,39 @@ juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate,
     path.preallocateSpace (3 * (n + 3));
     path.startNewSubPath (left, bottom);
 
+    // Running sums of the trapezoids, so a wide band near the top costs two look-ups rather than a
+    // walk over its bins; narrow bands sum directly, as bandLevel does.
+    static thread_local std::vector<double> sums;
+    if (mags != nullptr && numBins >= 2)
+    {
+        sums.resize (static_cast<size_t> (numBins));
+        double running = 0.0;
+        sums[0] = 0.0;
+        for (int k = 0; k + 1 < numBins; ++k)
+        {
+            running += trapezoids (mags, k, k + 1);
+            sums[static_cast<size_t> (k + 1)] = running;
+        }
+    }
+    const auto inner = [mags] (int from, int to)
+    {
+        // A difference far below the sums (a quiet band above loud ones) would lose its digits,
+        // and a NaN or infinity anywhere below spoils every later sum: those sum directly.
+        constexpr int directBins = 8;
+        const double whole = sums[static_cast<size_t> (to)];
+        const double difference = whole - sums[static_cast<size_t> (from)];
+        if (to - from > directBins && std::isfinite (whole) && difference > 1.0e-6 * whole)
+            return difference;
+        return trapezoids (mags, from, to);
+    };
+
     for (int i = 0; i < n; ++i)
     {
         const float t = static_cast<float> (i) / static_cast<float> (n - 1);
         const float f = fractionToFrequency (t);
         const float x = left + t * width;
         const float level = displayLevelDb (
-            bandLevel (mags, numBins, sampleRate, f, curveBandOctaves), f, tiltDbPerOct, calibDb);
+            bandLevelWith (mags, numBins, sampleRate, f, curveBandOctaves, inner), f, tiltDbPerOct, calibDb);
         path.lineTo (x, levelToY (level, floorDb, top, bottom - top));
     }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -379,6 +380,49 @@ TEST (SpectrumPath, FollowsTheDisplayLevel)
         ++i;
     }
     EXPECT_EQ (i, 100);
+}
+
+TEST (SpectrumPath, EveryPointIsItsBandsLevelWhateverTheSpectrum)
+{
+    // Wide bands are summed another way than bandLevel sums them; every point must still land on
+    // its band's level: a ragged spectrum, a loud bass under a treble 140 dB down, and a NaN or an
+    // infinity in one low bin (which must not spoil the bands above it).
+    struct Case
+    {
+        const char* name;
+        std::vector<float> mags;
+    };
+    std::vector<Case> cases { { "ragged", std::vector<float> (fullBins) },
+        { "loud bass, quiet treble", std::vector<float> (fullBins, 1.0e-4f) },
+        { "NaN in one low bin", std::vector<float> (fullBins, 0.02f) },
+        { "infinity in one low bin", std::vector<float> (fullBins, 0.02f) } };
+    for (int k = 0; k < fullBins; ++k)
+        cases[0].mags[(size_t) k] = 0.001f + 0.5f * (float) ((k * 7919) % 101) / 101.0f;
+    std::fill (cases[1].mags.begin(), cases[1].mags.begin() + 40, 1000.0f);
+    cases[2].mags[12] = std::numeric_limits<float>::quiet_NaN();
+    cases[3].mags[12] = std::numeric_limits<float>::infinity();
+
+    const float top = 0.0f, bottom = 500.0f, floorDb = -96.0f, calibDb = 0.0f, tilt = 0.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto path = buildSpectrumPath (
+            c.mags.data(), fullBins, rate48k, tilt, calibDb, floorDb, 0.0f, top, 1000.0f, bottom);
+        int i = 0;
+        for (juce::Path::Iterator it (path); it.next();)
+        {
+            if (it.elementType != juce::Path::Iterator::lineTo || i >= 1000)
+                continue;
+            const float f = fractionToFrequency (static_cast<float> (i) / 999.0f);
+            const float expected
+                = levelToY (displayLevelDb (bandLevel (c.mags.data(), fullBins, rate48k, f, 1.0f / 12.0f), f,
+                                tilt, calibDb),
+                    floorDb, top, bottom - top);
+            ASSERT_NEAR (it.y1, expected, 1e-3f) << i;
+            ++i;
+        }
+        EXPECT_EQ (i, 1000);
+    }
 }
 
 TEST (SpectrumPath, UntrustedMagnitudesStayInsideThePlot)
