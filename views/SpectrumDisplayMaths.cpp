@@ -20,18 +20,22 @@ double trapezoids (const float* mags, int from, int to)
     return sum;
 }
 
-/** bandLevel, with `inner (i0, i1)` the trapezoid sum of the squared magnitudes over the whole
-    bin intervals from i0 to i1. */
-template <typename InnerSum>
-float bandLevelWith (const float* mags, int numBins, double sampleRate, float centreHz, float widthOctaves,
-    const InnerSum& inner)
+/** A band's edges in bins, as bandLevel places them; `valid` false where bandLevel gives 0 whatever
+    the magnitudes. */
+struct BandEdges
 {
-    if (mags == nullptr || numBins < 2 || !(sampleRate > 0.0))
-        return 0.0f;
+    double lo = 0.0, top = 0.0;
+    bool valid = false;
+};
+
+BandEdges bandEdges (int numBins, double sampleRate, float centreHz, float widthOctaves)
+{
+    if (numBins < 2 || !(sampleRate > 0.0))
+        return {};
 
     const float binHz = static_cast<float> (sampleRate / (2.0 * numBins));
     if (!(binHz > 0.0f))
-        return 0.0f;
+        return {};
 
     const double r = std::exp2 (static_cast<double> (widthOctaves) / 2.0);
     double lo = (centreHz / r) / binHz;
@@ -46,7 +50,18 @@ float bandLevelWith (const float* mags, int numBins, double sampleRate, float ce
 
     const double top = std::min (hi, static_cast<double> (numBins - 1));
     if (!(lo < top)) // also refuses NaN edges
+        return {};
+    return { lo, top, true };
+}
+
+/** bandLevel over the given edges, with `inner (i0, i1)` the trapezoid sum of the squared
+    magnitudes over the whole bin intervals from i0 to i1. */
+template <typename InnerSum>
+float bandLevelWith (const float* mags, int numBins, const BandEdges& edges, const InnerSum& inner)
+{
+    if (mags == nullptr || !edges.valid)
         return 0.0f;
+    const double lo = edges.lo, top = edges.top;
 
     // Squares in double: a finite float magnitude never overflows here.
     const auto m2 = [mags] (int i) { return static_cast<double> (mags[i]) * mags[i]; };
@@ -84,7 +99,9 @@ float bandLevelWith (const float* mags, int numBins, double sampleRate, float ce
 float bandLevel (const float* mags, int numBins, double sampleRate, float centreHz, float widthOctaves)
 {
     const auto inner = [mags] (int from, int to) { return trapezoids (mags, from, to); };
-    return bandLevelWith (mags, numBins, sampleRate, centreHz, widthOctaves, inner);
+    if (mags == nullptr)
+        return 0.0f;
+    return bandLevelWith (mags, numBins, bandEdges (numBins, sampleRate, centreHz, widthOctaves), inner);
 }
 
 juce::String noteName (float hz)
@@ -164,13 +181,40 @@ juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate,
         return trapezoids (mags, from, to);
     };
 
+    // Each point's frequency, tilt term and band edges depend only on the number of points, the
+    // rate and the bins, which every curve of a plot shares: worked out once for them all.
+    struct Points
+    {
+        int n = 0, numBins = 0;
+        double sampleRate = 0.0;
+        std::vector<float> tiltOctaves;
+        std::vector<BandEdges> edges;
+    };
+    static thread_local Points points;
+    if (points.n != n || points.numBins != numBins || !(points.sampleRate == sampleRate))
+    {
+        points.n = n;
+        points.numBins = numBins;
+        points.sampleRate = sampleRate;
+        points.tiltOctaves.resize (static_cast<size_t> (n));
+        points.edges.resize (static_cast<size_t> (n));
+        for (int i = 0; i < n; ++i)
+        {
+            const float f = fractionToFrequency (static_cast<float> (i) / static_cast<float> (n - 1));
+            points.tiltOctaves[static_cast<size_t> (i)] = std::log2 (f / tiltPivotHz);
+            points.edges[static_cast<size_t> (i)] = bandEdges (numBins, sampleRate, f, curveBandOctaves);
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const float t = static_cast<float> (i) / static_cast<float> (n - 1);
-        const float f = fractionToFrequency (t);
         const float x = left + t * width;
-        const float level = displayLevelDb (
-            bandLevelWith (mags, numBins, sampleRate, f, curveBandOctaves, inner), f, tiltDbPerOct, calibDb);
+        // displayLevelDb, with the tilt's octaves from the table.
+        const float band = bandLevelWith (mags, numBins, points.edges[static_cast<size_t> (i)], inner);
+        const float clamped = band > levelFloor ? band : levelFloor; // NaN gives the floor
+        const float level = 20.0f * std::log10 (clamped)
+            + tiltDbPerOct * points.tiltOctaves[static_cast<size_t> (i)] + calibDb + displayOffsetDb;
         path.lineTo (x, levelToY (level, floorDb, top, bottom - top));
     }
 
