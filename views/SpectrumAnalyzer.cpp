@@ -174,8 +174,7 @@ void SpectrumAnalyzer::computeShown (Shown& into) const
     {
         const float level
             = displayLevelDb (bandLevel (mags, numBins, sampleRate, f, octaves), f, tiltDbPerOct, calibDb);
-        return !(level >= floorDb) ? floorDb
-                                   : (level < spectrumdisplay::topDb ? level : spectrumdisplay::topDb);
+        return clampLevel (level, floorDb, spectrumdisplay::topDb);
     };
 
     if (hudMode)
@@ -210,9 +209,7 @@ void SpectrumAnalyzer::computeCurveLevels (std::vector<float>& into, int n) cons
             const float level
                 = displayLevelDb (bandLevel (mags, numBins, sampleRate, f, spectrumdisplay::curveBandOctaves),
                     f, tiltDbPerOct, calibDb);
-            into.push_back (!(level >= floorDb)
-                    ? floorDb
-                    : (level < spectrumdisplay::topDb ? level : spectrumdisplay::topDb));
+            into.push_back (clampLevel (level, floorDb, spectrumdisplay::topDb));
         }
 }
 

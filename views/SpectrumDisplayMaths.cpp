@@ -94,13 +94,17 @@ float bandLevelWith (const float* mags, int numBins, const BandEdges& edges, con
 
     return static_cast<float> (std::min (std::sqrt (energy), static_cast<double> (FLT_MAX)));
 }
+/** displayLevelDb with the frequency's octaves from the tilt's pivot already worked out. */
+float displayLevelDbAt (float bandLevel, float octavesFromPivot, float tiltDbPerOct, float calibDb)
+{
+    const float level = bandLevel > levelFloor ? bandLevel : levelFloor; // NaN gives the floor
+    return 20.0f * std::log10 (level) + tiltDbPerOct * octavesFromPivot + calibDb + displayOffsetDb;
+}
 } // namespace
 
 float bandLevel (const float* mags, int numBins, double sampleRate, float centreHz, float widthOctaves)
 {
     const auto inner = [mags] (int from, int to) { return trapezoids (mags, from, to); };
-    if (mags == nullptr)
-        return 0.0f;
     return bandLevelWith (mags, numBins, bandEdges (numBins, sampleRate, centreHz, widthOctaves), inner);
 }
 
@@ -131,9 +135,7 @@ float fractionToFrequency (float t)
 
 float displayLevelDb (float bandLevel, float hz, float tiltDbPerOct, float calibDb)
 {
-    const float level = bandLevel > levelFloor ? bandLevel : levelFloor; // NaN gives the floor
-    return 20.0f * std::log10 (level) + tiltDbPerOct * std::log2 (hz / tiltPivotHz) + calibDb
-        + displayOffsetDb;
+    return displayLevelDbAt (bandLevel, std::log2 (hz / tiltPivotHz), tiltDbPerOct, calibDb);
 }
 
 float levelToY (float levelDb, float floorDb, float top, float height)
@@ -210,11 +212,9 @@ juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate,
     {
         const float t = static_cast<float> (i) / static_cast<float> (n - 1);
         const float x = left + t * width;
-        // displayLevelDb, with the tilt's octaves from the table.
-        const float band = bandLevelWith (mags, numBins, points.edges[static_cast<size_t> (i)], inner);
-        const float clamped = band > levelFloor ? band : levelFloor; // NaN gives the floor
-        const float level = 20.0f * std::log10 (clamped)
-            + tiltDbPerOct * points.tiltOctaves[static_cast<size_t> (i)] + calibDb + displayOffsetDb;
+        const float level
+            = displayLevelDbAt (bandLevelWith (mags, numBins, points.edges[static_cast<size_t> (i)], inner),
+                points.tiltOctaves[static_cast<size_t> (i)], tiltDbPerOct, calibDb);
         path.lineTo (x, levelToY (level, floorDb, top, bottom - top));
     }
 
