@@ -243,11 +243,20 @@ public:
     // While the window is on a display that refreshes faster than the tick, the tick runs from
     // the refresh nearest its due time instead of from a wake-up of its own, and what it
     // repaints goes to the screen in that same refresh; the timer then stays only as the
-    // fallback for when the refreshes stop. Stopping the timer stops both.
+    // fallback for when the refreshes stop. Stopping the timer stops both. After a second in
+    // which the window painted nothing (silence), the timer takes the ticks and the refresh is
+    // let go, so the framework's own refresh callbacks rest too; the first paint takes it up.
     double lastTickMs = 0.0;
     double lastRefreshMs = 0.0;
     double refreshPeriodMs = 0.0; ///< smoothed interval between the display's refreshes
     juce::VBlankAttachment refreshAttachment { this, [this] { displayRefreshed(); } };
+    bool followingRefresh = true; ///< `refreshAttachment` is attached
+    static constexpr int ticksBeforeRefreshRests = 30;
+    int ticksWithoutPaint = 0;
+    juce::uint64 framesPaintedAtTick = 0;
+    void countFramesPainted();
+    void parentHierarchyChanged() override;
+    bool isRefreshResting() const noexcept { return ticksWithoutPaint >= ticksBeforeRefreshRests; }
 
     //==============================================================================
     /** The settings page's status line: maker, product and version, wrapper, sample rate. */

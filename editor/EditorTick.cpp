@@ -2,6 +2,7 @@
 
 #include "editor/DisplayText.h"
 
+#include <algorithm>
 #include <cmath>
 
 void DravenelAudioProcessorEditor::displayRefreshed()
@@ -15,7 +16,8 @@ void DravenelAudioProcessorEditor::displayRefreshed()
         = refreshPeriodMs <= 0.0 ? sinceLast : refreshPeriodMs + 0.1 * (sinceLast - refreshPeriodMs);
 
     // Only while the timer runs, and only for a display refreshing well faster than the tick.
-    if (!isTimerRunning() || refreshPeriodMs > 0.6 * tickIntervalMs)
+    // A resting refresh leaves the ticks to the timer, which lets it go.
+    if (!isTimerRunning() || refreshPeriodMs > 0.6 * tickIntervalMs || isRefreshResting())
         return;
 
     // The refresh nearest the due time takes the tick; keeping the due times on the 33 ms grid
@@ -38,11 +40,40 @@ void DravenelAudioProcessorEditor::timerCallback()
         startTimer (tickIntervalMs);
     lastTickMs = juce::Time::getMillisecondCounterHiRes();
     tick();
+
+    // Outside the refresh's own callback, which must not let itself go.
+    if (isRefreshResting() == followingRefresh)
+    {
+        followingRefresh = !followingRefresh;
+        refreshAttachment = followingRefresh ? juce::VBlankAttachment { this, [this] { displayRefreshed(); } }
+                                             : juce::VBlankAttachment {};
+    }
+}
+
+void DravenelAudioProcessorEditor::parentHierarchyChanged()
+{
+    // Off screen, the framework would keep the refresh of the window it left running for it.
+    if (getPeer() == nullptr && followingRefresh)
+    {
+        followingRefresh = false;
+        ticksWithoutPaint = ticksBeforeRefreshRests;
+        refreshAttachment = {};
+    }
+}
+
+void DravenelAudioProcessorEditor::countFramesPainted()
+{
+    const auto* peer = getPeer();
+    const auto frames = peer != nullptr ? peer->getNumFramesPainted() : framesPaintedAtTick;
+    ticksWithoutPaint
+        = frames != framesPaintedAtTick ? 0 : std::min (ticksWithoutPaint + 1, ticksBeforeRefreshRests);
+    framesPaintedAtTick = frames;
 }
 
 void DravenelAudioProcessorEditor::tick()
 {
     auto& p = audioProcessor;
+    countFramesPainted();
 
     // On every tick whatever the page, so the hub sees the analyser alive while its window is open.
     p.syncHub();

@@ -11,9 +11,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace editortest;
 using namespace std::chrono_literals;
@@ -350,10 +354,17 @@ TEST_F (EditorTickOnDisplay, OnScreenTheDisplaysRefreshesTakeTheTicksAtTheTicksO
     };
 
     // While the refreshes run the ticks, the timer waits longer than a tick: it is only the
-    // fallback. The ticks keep to one per 33 ms however often the display refreshes.
+    // fallback. The ticks keep to one per 33 ms however often the display refreshes. (The window
+    // keeps painting here: one that paints nothing lets the refresh go, as the next test shows.)
     editor.snapCountdown = start;
     const double began = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (testwait::waitUntil ([&] { return ticks() >= 30; })) << "too few ticks";
+    ASSERT_TRUE (testwait::waitUntil (
+        [&]
+        {
+            editor.repaint();
+            return ticks() >= 30;
+        }))
+        << "too few ticks";
     const double elapsed = juce::Time::getMillisecondCounterHiRes() - began;
     EXPECT_GT (editor.getTimerInterval(), DravenelAudioProcessorEditor::tickIntervalMs)
         << "the display's refreshes did not take the ticks";
@@ -372,6 +383,114 @@ TEST_F (EditorTickOnDisplay, OnScreenTheDisplaysRefreshesTakeTheTicksAtTheTicksO
     ASSERT_TRUE (testwait::waitUntil ([&] { return ticks() >= offScreenAt + 5; }))
         << "no tick off the screen";
     EXPECT_EQ (editor.getTimerInterval(), DravenelAudioProcessorEditor::tickIntervalMs);
+}
+
+TEST_F (EditorTickOnDisplay, InSilenceTheTimerTakesTheTicksUntilTheWindowPaintsAgain)
+{
+    DravenelAudioProcessorEditor editor (*analyser);
+    editor.setTopLeftPosition (40, 40);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    ASSERT_TRUE (testwait::waitUntil ([&] { return editor.getPeer() != nullptr && editor.isShowing(); }));
+    constexpr int start = 1 << 20;
+    const auto ticks = [&] { return start - editor.snapCountdown; };
+
+    // No signal, so nothing the window shows changes: a second after its last paint the refresh
+    // is let go, and the ticks go on at the timer's own period.
+    ASSERT_TRUE (testwait::waitUntil ([&] { return !editor.followingRefresh; }))
+        << "the refresh was kept while nothing painted";
+    EXPECT_EQ (editor.getTimerInterval(), DravenelAudioProcessorEditor::tickIntervalMs);
+    const double restedAt = editor.lastRefreshMs;
+    editor.snapCountdown = start;
+    ASSERT_TRUE (testwait::waitUntil ([&] { return ticks() >= 5; })) << "no tick at rest";
+    EXPECT_EQ (editor.lastRefreshMs, restedAt) << "a refresh came at rest";
+
+    // The first paint takes the refresh up again, and its refreshes take the ticks.
+    editor.repaint();
+    ASSERT_TRUE (testwait::waitUntil (
+        [&]
+        {
+            return editor.followingRefresh
+                && editor.getTimerInterval() > DravenelAudioProcessorEditor::tickIntervalMs;
+        }))
+        << "the refresh was not taken up after a paint";
+    editor.removeFromDesktop();
+}
+
+/** How often the threads beside the message thread have gone to sleep and woken: here only the
+    framework's timer thread, at least once for every timer it fires (the window's refresh is one
+    of them). */
+long backgroundThreadWakeups()
+{
+    long total = 0;
+    const auto self = std::to_string (::getpid());
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        if (entry.path().filename() == self)
+            continue;
+        std::ifstream status (entry.path() / "status");
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol (line.substr (line.find (':') + 1));
+    }
+    return total;
+}
+
+TEST_F (EditorTickOnDisplay, AWindowWithNothingToDoLetsItsRefreshRestAndWakesForAListenerOrARepaint)
+{
+    struct Counted : juce::Component
+    {
+        int paints = 0;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll (juce::Colours::black);
+        }
+    } window;
+    window.setOpaque (true);
+    window.setBounds (40, 40, 200, 120);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (testwait::waitUntil ([&] { return window.paints > 0; })) << "never painted";
+
+    // The refresh runs from a timer (100 Hz on a display that names no rate), a few wake-ups of
+    // the timer thread each; the framework keeps the window's image 3 s after its last paint.
+    // At rest the thread wakes only for the loop's own bookkeeping, about ten times a second.
+    const auto waitForRest = [&]
+    {
+        auto lastAt = std::chrono::steady_clock::now();
+        long last = backgroundThreadWakeups();
+        return testwait::waitUntil (
+            [&]
+            {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastAt < 500ms)
+                    return false;
+                const long count = backgroundThreadWakeups();
+                const double perSecond
+                    = (double) (count - last) / std::chrono::duration<double> (now - lastAt).count();
+                lastAt = now;
+                last = count;
+                return perSecond < 40.0;
+            },
+            20s);
+    };
+    ASSERT_TRUE (waitForRest()) << "the refresh kept running with nothing to paint";
+
+    // A listener added at rest gets its refreshes.
+    {
+        int refreshes = 0;
+        const juce::VBlankAttachment attachment { &window, [&] { ++refreshes; } };
+        EXPECT_TRUE (testwait::waitUntil ([&] { return refreshes >= 3; })) << "no refresh for a new listener";
+    }
+
+    // A repaint asked for at rest is painted.
+    ASSERT_TRUE (waitForRest()) << "the refresh kept running after its listener left";
+    const int paintsBefore = window.paints;
+    window.repaint();
+    EXPECT_TRUE (testwait::waitUntil ([&] { return window.paints > paintsBefore; }))
+        << "a repaint at rest was never painted";
+    window.removeFromDesktop();
 }
 
 //==============================================================================
