@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -49,14 +50,13 @@ void PathLayerStack::begin (juce::Rectangle<int> newArea, juce::Point<int> newOr
     numCurves = 0;
 }
 
-void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColour, const juce::Path& stroke,
-    juce::Colour strokeColour, std::uint64_t key)
+PathLayerStack::Curve& PathLayerStack::startCurve (
+    const juce::Path& outline, juce::Colour fillColour, juce::Colour strokeColour, std::uint64_t key)
 {
     if (numCurves == curves.size())
         curves.emplace_back();
     auto& curve = curves[numCurves++];
     curve.outline = outline;
-    curve.stroke = stroke;
     curve.fillColour = fillColour;
     curve.strokeColour = strokeColour;
     curve.fill = fillColour.getPixelARGB();
@@ -64,6 +64,40 @@ void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColou
     curve.hitsCollected = false;
     allKept = false;
     curve.isFunctionOfX = measureColumns (curve, outline);
+    return curve;
+}
+
+void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColour, const juce::Path& stroke,
+    juce::Colour strokeColour, std::uint64_t key)
+{
+    auto& curve = startCurve (outline, fillColour, strokeColour, key);
+    curve.stroke = stroke;
+    curve.strokeThickness = 0.0f;
+}
+
+void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColour, float strokeThickness,
+    juce::Colour strokeColour, std::uint64_t key)
+{
+    auto& curve = startCurve (outline, fillColour, strokeColour, key);
+    curve.stroke.clear();
+    curve.strokeThickness = strokeThickness;
+    if (curve.isFunctionOfX)
+        scanStroke (curve);
+}
+
+void PathLayerStack::scanStroke (Curve& curve)
+{
+    // `points` still holds the outline's vertices, as measureColumns read them.
+    if (raster.rasterise (points.data(), points.size(), curve.strokeThickness, area, origin))
+    {
+        std::swap (curve.hits, raster.hits);
+        std::swap (curve.hitStarts, raster.columnStarts);
+        curve.hitsCollected = true;
+        return;
+    }
+    // Out of the scan's range: the framework's stroke and edge table.
+    juce::PathStrokeType (curve.strokeThickness).createStrokedPath (curve.stroke, curve.outline, {}, 1.0f);
+    curve.strokeThickness = 0.0f;
 }
 
 bool PathLayerStack::keepCurve (std::uint64_t key, juce::Colour fillColour, juce::Colour strokeColour)
@@ -225,17 +259,15 @@ void PathLayerStack::blendOnto (juce::Image& image)
 /** Records one stroke's pixels from EdgeTable::iterate, rows top to bottom. */
 struct PathLayerStack::StrokeRecorder
 {
-    Curve& curve;
-    std::uint8_t index;
-    int columnOffset, rowOffset;
+    std::vector<std::pair<int, StrokeRaster::Hit>>& hits;
+    int columnOffset;
     int row = 0;
 
     forcedinline void add (int x, int level, bool single)
     {
-        curve.hits.push_back ({ row, index, (std::uint8_t) level, single });
-        curve.hitColumns.push_back (x - columnOffset);
+        hits.push_back ({ x - columnOffset, { row, (std::uint8_t) level, single } });
     }
-    void setEdgeTableYPos (int y) noexcept { row = y + rowOffset; }
+    void setEdgeTableYPos (int y) noexcept { row = y; }
     void handleEdgeTablePixel (int x, int level) { add (x, level, true); }
     void handleEdgeTablePixelFull (int x) { add (x, 255, false); }
     void handleEdgeTableLine (int x, int width, int level)
@@ -253,6 +285,7 @@ struct PathLayerStack::StrokeRecorder
 void PathLayerStack::collectStrokeHits()
 {
     const auto toImage = juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y);
+    const auto width = (size_t) area.getWidth();
     bool sameAsMerged = mergedKeys.size() == numCurves;
     for (size_t index = 0; index < numCurves; ++index)
     {
@@ -262,58 +295,84 @@ void PathLayerStack::collectStrokeHits()
             continue;
         curve.hitsCollected = true;
         curve.hits.clear();
-        curve.hitColumns.clear();
+        curve.hitStarts.assign (width + 1, 0);
         if (curve.stroke.isEmpty()
             || !curve.stroke.getBoundsTransformed (toImage).getSmallestIntegerContainer().intersects (area))
             continue;
-        StrokeRecorder recorder { curve, (std::uint8_t) index, area.getX(), origin.y };
         // The same table Graphics::fillPath builds over its clip bounds: the same coverage per pixel.
+        tableHits.clear();
+        StrokeRecorder recorder { tableHits, area.getX() };
         const juce::EdgeTable table (area, curve.stroke, toImage);
         table.iterate (recorder);
+
+        // Row by row into column by column, each column's rows kept in order.
+        for (const auto& hit : tableHits)
+            ++curve.hitStarts[(size_t) hit.first + 1];
+        for (size_t i = 0; i < width; ++i)
+            curve.hitStarts[i + 1] += curve.hitStarts[i];
+        curve.hits.resize (tableHits.size());
+        auto next = curve.hitStarts;
+        for (const auto& hit : tableHits)
+            curve.hits[next[(size_t) hit.first]++] = hit.second;
     }
     if (sameAsMerged)
         return;
 
-    // Each curve's hits come row by row; taken row by row across the curves, they are in row and,
-    // within a row, curve order, which sorting them by column keeps (a curve has one hit per pixel).
-    const auto width = (size_t) area.getWidth();
-    hitStarts.assign (width + 1, 0);
+    // Every curve's pixels, bottom curve first, counted into place by row and then, keeping that
+    // order, by column: by column, row and curve, as the walk takes them.
     size_t total = 0;
+    for (size_t index = 0; index < numCurves; ++index)
+        total += curves[index].hits.size();
+    const auto height = (size_t) area.getHeight();
+    const int firstRow = area.getY();
+    rowCursors.assign (height + 1, 0);
+    hitStarts.assign (width + 1, 0);
     for (size_t index = 0; index < numCurves; ++index)
     {
         const auto& curve = curves[index];
-        total += curve.hits.size();
-        for (const auto column : curve.hitColumns)
-            ++hitStarts[(size_t) column + 1];
+        for (const auto& hit : curve.hits)
+            ++rowCursors[(size_t) (hit.row - firstRow) + 1];
+        for (size_t i = 0; i < width; ++i)
+            hitStarts[i + 1] += curve.hitStarts[i + 1] - curve.hitStarts[i];
     }
+    for (size_t i = 0; i < height; ++i)
+        rowCursors[i + 1] += rowCursors[i];
     for (size_t i = 0; i < width; ++i)
         hitStarts[i + 1] += hitStarts[i];
-    hitsByColumn.resize (total);
 
-    auto next = hitStarts;
-    std::array<size_t, maxCurves> cursors {};
-    const int rowBegin = area.getY() + origin.y;
-    for (int row = rowBegin; row < rowBegin + area.getHeight(); ++row)
-        for (size_t index = 0; index < numCurves; ++index)
-        {
-            const auto& curve = curves[index];
-            for (auto& h = cursors[index]; h < curve.hits.size() && curve.hits[h].row == row; ++h)
-                hitsByColumn[next[(size_t) curve.hitColumns[h]]++] = curve.hits[h];
-        }
+    hitsByRow.resize (total);
+    for (size_t index = 0; index < numCurves; ++index)
+    {
+        const auto& curve = curves[index];
+        for (size_t i = 0; i < width; ++i)
+            for (auto h = curve.hitStarts[i]; h < curve.hitStarts[i + 1]; ++h)
+            {
+                const auto& hit = curve.hits[h];
+                hitsByRow[rowCursors[(size_t) (hit.row - firstRow)]++]
+                    = { (int) i, { hit.row + origin.y, (std::uint8_t) index, hit.level, hit.single } };
+            }
+    }
+    hitsByColumn.resize (total);
+    columnCursors.assign (hitStarts.begin(), hitStarts.end() - 1);
+    for (const auto& hit : hitsByRow)
+        hitsByColumn[columnCursors[(size_t) hit.first]++] = hit.second;
 
     mergedKeys.resize (numCurves);
     for (size_t index = 0; index < numCurves; ++index)
         mergedKeys[index] = curves[index].key;
 }
 
-void PathLayerStack::drawStepByStep (juce::Image& image) const
+void PathLayerStack::drawStepByStep (juce::Image& image)
 {
     juce::Graphics g (image);
     g.reduceClipRegion (area);
     g.setOrigin (-origin);
     for (size_t index = 0; index < numCurves; ++index)
     {
-        const auto& curve = curves[index];
+        auto& curve = curves[index];
+        if (curve.strokeThickness > 0.0f && curve.stroke.isEmpty())
+            juce::PathStrokeType (curve.strokeThickness)
+                .createStrokedPath (curve.stroke, curve.outline, {}, 1.0f);
         g.setColour (curve.fillColour);
         g.fillPath (curve.outline);
         g.setColour (curve.strokeColour);
@@ -520,4 +579,373 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
         while (hit != hitsEnd)
             blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
     }
+}
+
+//==============================================================================================
+namespace
+{
+struct Intersection
+{
+    juce::Point<float> point;
+    float distanceBeyondLine1EndSquared;
+    bool intersects;
+};
+
+/** Where the lines through (x1, y1)-(x2, y2) and (x3, y3)-(x4, y4) meet, in the framework's
+    stroker's operations and order, so that its miters land on the same floats. */
+Intersection lineIntersection (
+    float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) noexcept
+{
+    using juce::approximatelyEqual;
+    const auto square = [] (float v) { return v * v; };
+    if (approximatelyEqual (x2, x3) && approximatelyEqual (y2, y3))
+        return { { x2, y2 }, 0.0f, true };
+
+    const auto dx1 = x2 - x1;
+    const auto dy1 = y2 - y1;
+    const auto dx2 = x4 - x3;
+    const auto dy2 = y4 - y3;
+    const auto divisor = dx1 * dy2 - dx2 * dy1;
+
+    if (approximatelyEqual (divisor, 0.0f))
+    {
+        if (!((approximatelyEqual (dx1, 0.0f) && approximatelyEqual (dy1, 0.0f))
+                || (approximatelyEqual (dx2, 0.0f) && approximatelyEqual (dy2, 0.0f))))
+        {
+            if (approximatelyEqual (dy1, 0.0f) && !approximatelyEqual (dy2, 0.0f))
+            {
+                const auto along = (y1 - y3) / dy2;
+                const auto ix = x3 + along * dx2;
+                const auto distance = square (ix - x2);
+                return { { ix, y1 }, (x2 > x1) == (ix < x2) ? -distance : distance,
+                    along >= 0 && along <= 1.0f };
+            }
+            if (approximatelyEqual (dy2, 0.0f) && !approximatelyEqual (dy1, 0.0f))
+            {
+                const auto along = (y3 - y1) / dy1;
+                const auto ix = x1 + along * dx1;
+                const auto distance = square ((along - 1.0f) * dx1);
+                return { { ix, y3 }, along < 1.0f ? -distance : distance, along >= 0 && along <= 1.0f };
+            }
+            if (approximatelyEqual (dx1, 0.0f) && !approximatelyEqual (dx2, 0.0f))
+            {
+                const auto along = (x1 - x3) / dx2;
+                const auto iy = y3 + along * dy2;
+                const auto distance = square (iy - y2);
+                return { { x1, iy }, (y2 > y1) == (iy < y2) ? -distance : distance,
+                    along >= 0 && along <= 1.0f };
+            }
+            if (approximatelyEqual (dx2, 0.0f) && !approximatelyEqual (dx1, 0.0f))
+            {
+                const auto along = (x3 - x1) / dx1;
+                const auto iy = y1 + along * dy1;
+                const auto distance = square ((along - 1.0f) * dy1);
+                return { { x3, iy }, along < 1.0f ? -distance : distance, along >= 0 && along <= 1.0f };
+            }
+        }
+        return { { 0.5f * (x2 + x3), 0.5f * (y2 + y3) }, 0.0f, false };
+    }
+
+    const auto along = ((y1 - y3) * dx2 - (x1 - x3) * dy2) / divisor;
+    const auto ix = x1 + along * dx1;
+    const auto iy = y1 + along * dy1;
+    if (along >= 0 && along <= 1.0f)
+    {
+        const auto along2 = ((y1 - y3) * dx1 - (x1 - x3) * dy1) / divisor;
+        if (along2 >= 0 && along2 <= 1.0f)
+            return { { ix, iy }, 0.0f, true };
+    }
+    const auto distance = square (along - 1.0f) * (dx1 * dx1 + dy1 * dy1);
+    return { { ix, iy }, along < 1.0f ? -distance : distance, false };
+}
+
+/** An edge table's level for a winding: non-zero, so any full turn covers fully. */
+inline int levelOfWinding (int winding) noexcept
+{
+    const int level = std::abs (winding);
+    return level >= 256 ? 255 : level;
+}
+
+constexpr int maxRasterSide = 4096;     // columns and rows fit 12 bits of a point's key
+constexpr float maxCoordinate = 1.0e6f; // far inside what the 1/256 fixed point holds
+} // namespace
+
+bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
+    juce::Rectangle<int> area, juce::Point<int> origin)
+{
+    hits.clear();
+    columnStarts.assign ((size_t) std::max (area.getWidth(), 0) + 1, 0);
+    if (!(thickness > 0.0f) || area.getWidth() > maxRasterSide || area.getHeight() > maxRasterSide)
+        return false;
+    for (size_t i = 0; i < numVertices; ++i)
+        if (!(std::abs (vertices[i].x) <= maxCoordinate && std::abs (vertices[i].y) <= maxCoordinate))
+            return false;
+    if (area.isEmpty() || numVertices < 2)
+        return true;
+
+    addSides (vertices, numVertices, thickness);
+    for (const auto& v : contour)
+        if (!(std::abs (v.x) <= 2.0f * maxCoordinate && std::abs (v.y) <= 2.0f * maxCoordinate))
+            return false;
+
+    bounds = area;
+    const auto width = (size_t) bounds.getWidth(), height = (size_t) bounds.getHeight();
+    points.clear();
+    pointStarts.assign (width + 1, 0);
+    rowStarts.assign (height + 1, 0);
+    lastInRow.assign (height, -1);
+    const juce::Point<float> offset ((float) -origin.x, (float) -origin.y);
+    scanContour (0, secondContour, offset);
+    scanContour (secondContour, contour.size(), offset);
+
+    // By column, then by row, then by x: counted into place by row and then, keeping that order,
+    // by column; what is left is putting the few points of one pixel in order of x.
+    for (size_t i = 0; i < height; ++i)
+        rowStarts[i + 1] += rowStarts[i];
+    for (size_t i = 0; i < width; ++i)
+        pointStarts[i + 1] += pointStarts[i];
+    sortedPoints.resize (points.size());
+    cursors.assign (rowStarts.begin(), rowStarts.end() - 1);
+    for (const auto& p : points)
+        sortedPoints[cursors[p.key >> 8 & 0xfff]++] = p;
+    cursors.assign (pointStarts.begin(), pointStarts.end() - 1);
+    for (const auto& p : sortedPoints)
+        points[cursors[p.key >> 20]++] = p;
+    std::swap (points, sortedPoints);
+    for (auto* p = sortedPoints.data() + 1; p < sortedPoints.data() + sortedPoints.size(); ++p)
+    {
+        const auto item = *p;
+        auto* q = p;
+        for (; q > sortedPoints.data() && q[-1].key > item.key; --q)
+            *q = q[-1];
+        *q = item;
+    }
+    sweepColumns();
+    return true;
+}
+
+void StrokeRaster::addSides (const juce::Point<float>* vertices, size_t numVertices, float thickness)
+{
+    using juce::approximatelyEqual;
+    const auto near = [] (juce::Point<float> a, juce::Point<float> b)
+    { return approximatelyEqual (a.x, b.x) && approximatelyEqual (a.y, b.y); };
+
+    // The outline's segments and their sides, as the framework's stroker makes them: a segment
+    // shorter than 1/100 of a pixel joins the next; the closing one is always kept.
+    const float width = 0.5f * thickness;
+    maxMiterExtensionSquared = 9.0f * thickness * thickness;
+    sections.clear();
+    Section l {};
+    l.x1 = vertices[0].x;
+    l.y1 = vertices[0].y;
+    const auto addSegment = [&] (juce::Point<float> end, bool closes)
+    {
+        l.x2 = end.x;
+        l.y2 = end.y;
+        auto dx = l.x2 - l.x1;
+        auto dy = l.y2 - l.y1;
+        const auto hypotSquared = dx * dx + dy * dy;
+        if (!(closes || hypotSquared > 0.0001f))
+            return;
+        const auto len = std::sqrt (hypotSquared);
+        if (approximatelyEqual (len, 0.0f))
+        {
+            l.rx1 = l.rx2 = l.lx1 = l.lx2 = l.x1;
+            l.ry1 = l.ry2 = l.ly1 = l.ly2 = l.y1;
+        }
+        else
+        {
+            const auto offset = width / len;
+            dx *= offset;
+            dy *= offset;
+            l.rx2 = l.x1 - dy;
+            l.ry2 = l.y1 + dx;
+            l.lx1 = l.x1 + dy;
+            l.ly1 = l.y1 - dx;
+            l.lx2 = l.x2 + dy;
+            l.ly2 = l.y2 - dx;
+            l.rx1 = l.x2 - dy;
+            l.ry1 = l.y2 + dx;
+        }
+        sections.push_back (l);
+        l.x1 = end.x;
+        l.y1 = end.y;
+    };
+    const auto start = vertices[0];
+    for (size_t i = 1; i < numVertices; ++i)
+        addSegment (vertices[i], i + 1 == numVertices && near (vertices[i], start));
+    if (!near (vertices[numVertices - 1], start))
+        addSegment (start, true);
+
+    // The left sides forward, joined, closed; then the right sides backward.
+    contour.clear();
+    const auto& first = sections.front();
+    const auto& last = sections.back();
+    contour.push_back ({ first.lx1, first.ly1 });
+    for (size_t i = 1; i < sections.size(); ++i)
+    {
+        const auto& a = sections[i - 1];
+        const auto& b = sections[i];
+        addJoint (a.lx1, a.ly1, a.lx2, a.ly2, b.lx1, b.ly1, b.lx2, b.ly2);
+    }
+    addJoint (last.lx1, last.ly1, last.lx2, last.ly2, first.lx1, first.ly1, first.lx2, first.ly2);
+
+    secondContour = contour.size();
+    contour.push_back ({ last.rx1, last.ry1 });
+    for (size_t i = sections.size() - 1; i-- > 0;)
+    {
+        const auto& a = sections[i + 1];
+        const auto& b = sections[i];
+        addJoint (a.rx1, a.ry1, a.rx2, a.ry2, b.rx1, b.ry1, b.rx2, b.ry2);
+    }
+    addJoint (first.rx1, first.ry1, first.rx2, first.ry2, last.rx1, last.ry1, last.rx2, last.ry2);
+}
+
+void StrokeRaster::addJoint (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
+{
+    using juce::approximatelyEqual;
+    if (!((approximatelyEqual (x3, x4) && approximatelyEqual (y3, y4))
+            || (approximatelyEqual (x1, x2) && approximatelyEqual (y1, y2))))
+    {
+        const auto intersection = lineIntersection (x1, y1, x2, y2, x3, y3, x4, y4);
+        if (intersection.intersects
+            || (0.0f < intersection.distanceBeyondLine1EndSquared
+                && intersection.distanceBeyondLine1EndSquared < maxMiterExtensionSquared))
+        {
+            contour.push_back (intersection.point);
+            return;
+        }
+    }
+    // A blunt joint: the miter would stick out too far, or a side has no direction.
+    contour.push_back ({ x2, y2 });
+    contour.push_back ({ x3, y3 });
+}
+
+void StrokeRaster::scanContour (size_t begin, size_t end, juce::Point<float> offset)
+{
+    // Moved as the edge table's transform moves each point: one float addition per coordinate.
+    const auto at
+        = [&] (size_t i) { return juce::Point<float> (contour[i].x + offset.x, contour[i].y + offset.y); };
+    auto from = at (begin);
+    for (size_t i = begin + 1; i < end; ++i)
+    {
+        const auto to = at (i);
+        scanEdge (from.x, from.y, to.x, to.y);
+        from = to;
+    }
+    const auto start = at (begin);
+    if (!(juce::approximatelyEqual (from.x, start.x) && juce::approximatelyEqual (from.y, start.y)))
+        scanEdge (from.x, from.y, start.x, start.y);
+}
+
+void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
+{
+    // The edge table's scan of one edge: y in 1/256 of a row, rounded half away from zero; steps
+    // of at most one sub-row run, shorter the flatter the edge; x at each step's middle, cut
+    // toward zero and clamped into the area.
+    const auto scaleY = [] (float y) { return (std::int64_t) (y * 256.0f + (y >= 0 ? 0.5f : -0.5f)); };
+    auto y1 = scaleY (fy1);
+    auto y2 = scaleY (fy2);
+    if (y1 == y2)
+        return;
+
+    const auto topLimit = 256 * (std::int64_t) bounds.getY();
+    const auto heightLimit = 256 * (std::int64_t) bounds.getHeight();
+    const auto leftLimit = 256 * (std::int64_t) bounds.getX();
+    const auto rightLimit = 256 * (std::int64_t) bounds.getRight();
+    y1 -= topLimit;
+    y2 -= topLimit;
+    const auto startY = y1;
+    int direction = -1;
+    if (y1 > y2)
+    {
+        std::swap (y1, y2);
+        direction = 1;
+    }
+    y1 = std::max (y1, (std::int64_t) 0);
+    y2 = std::min (y2, heightLimit);
+    if (y1 >= y2)
+        return;
+
+    const double startX = 256.0f * fx1;
+    const double multiplier = (fx2 - fx1) / (fy2 - fy1);
+    // 256 / (1 + |m|) in whole numbers, 1 from |m| = 255 on (where the integer part overflows too).
+    const auto slope = std::abs (multiplier);
+    const std::int64_t stepSize = slope < 255.0 ? 256 / (1 + (int) slope) : 1;
+    do
+    {
+        const auto step = std::min ({ stepSize, y2 - y1, 256 - (y1 & 255) });
+        const double x = startX + multiplier * (double) ((y1 + (step >> 1)) - startY);
+        // Cutting toward zero and then clamping, done in this order without overflowing.
+        const auto clampedX = x <= (double) leftLimit ? leftLimit
+            : x >= (double) (rightLimit - 1)          ? rightLimit - 1
+                                                      : (std::int64_t) x;
+        const auto inRow = (int) (clampedX - leftLimit);
+        const auto row = (int) (y1 >> 8);
+        points.push_back (
+            { (std::uint32_t) (inRow >> 8) << 20 | (std::uint32_t) row << 8 | (std::uint32_t) (inRow & 255),
+                direction * (int) step });
+        ++pointStarts[(size_t) (inRow >> 8) + 1];
+        ++rowStarts[(size_t) row + 1];
+        lastInRow[(size_t) row] = std::max (lastInRow[(size_t) row], inRow);
+        y1 += step;
+    } while (y1 < y2);
+}
+
+void StrokeRaster::sweepColumns()
+{
+    // Across the columns, each row's winding so far: a pixel that holds points gets the area
+    // under the levels between them, as the edge table's iteration sums it (one division at
+    // the end); a pixel between two points of its row is a run's, at its level. The level after
+    // a row's last point is 0, as the table forces it.
+    const int width = bounds.getWidth();
+    winding.assign ((size_t) bounds.getHeight(), 0);
+    active.clear();
+    const int top = bounds.getY();
+    for (int c = 0; c < width; ++c)
+    {
+        columnStarts[(size_t) c] = (std::uint32_t) hits.size();
+        const auto* p = sortedPoints.data() + pointStarts[(size_t) c];
+        const auto* pointsEnd = sortedPoints.data() + pointStarts[(size_t) c + 1];
+        nextActive.clear();
+        size_t a = 0;
+        constexpr int none = std::numeric_limits<int>::max();
+        while (p != pointsEnd || a < active.size())
+        {
+            const int pointRow = p != pointsEnd ? (int) (p->key >> 8 & 0xfff) : none;
+            const int activeRow = a < active.size() ? active[a] : none;
+            const int row = std::min (pointRow, activeRow);
+            if (activeRow == row)
+                ++a;
+            int w = winding[(size_t) row];
+            if (pointRow != row)
+            {
+                hits.push_back ({ top + row, (std::uint8_t) levelOfWinding (w), false });
+                nextActive.push_back (row);
+                continue;
+            }
+            const int lastPoint = lastInRow[(size_t) row];
+            int level = levelOfWinding (w), from = 0, area = 0;
+            bool ended = false;
+            for (; p != pointsEnd && (int) (p->key >> 8 & 0xfff) == row; ++p)
+            {
+                const int x = (int) (p->key & 0xff);
+                area += (x - from) * level;
+                from = x;
+                w += p->winding;
+                ended = (c << 8 | x) == lastPoint;
+                level = ended ? 0 : levelOfWinding (w);
+            }
+            area += (256 - from) * level;
+            if (ended)
+                w = 0;
+            winding[(size_t) row] = w;
+            if (w != 0)
+                nextActive.push_back (row);
+            if (const int coverage = area >> 8; coverage > 0)
+                hits.push_back ({ top + row, (std::uint8_t) std::min (coverage, 255), coverage < 255 });
+        }
+        std::swap (active, nextActive);
+    }
+    columnStarts[(size_t) width] = (std::uint32_t) hits.size();
 }
