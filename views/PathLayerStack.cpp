@@ -584,6 +584,15 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
 //==============================================================================================
 namespace
 {
+/** The framework's approximatelyEqual for floats, for finite ones only (every value the stroke
+    works with is): within the smallest normal float or a float's relative precision. */
+inline bool nearlyEqual (float a, float b) noexcept
+{
+    const auto diff = std::abs (a - b);
+    return diff <= std::numeric_limits<float>::min()
+        || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
 struct Intersection
 {
     juce::Point<float> point;
@@ -596,9 +605,8 @@ struct Intersection
 Intersection lineIntersection (
     float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) noexcept
 {
-    using juce::approximatelyEqual;
     const auto square = [] (float v) { return v * v; };
-    if (approximatelyEqual (x2, x3) && approximatelyEqual (y2, y3))
+    if (nearlyEqual (x2, x3) && nearlyEqual (y2, y3))
         return { { x2, y2 }, 0.0f, true };
 
     const auto dx1 = x2 - x1;
@@ -607,12 +615,12 @@ Intersection lineIntersection (
     const auto dy2 = y4 - y3;
     const auto divisor = dx1 * dy2 - dx2 * dy1;
 
-    if (approximatelyEqual (divisor, 0.0f))
+    if (nearlyEqual (divisor, 0.0f))
     {
-        if (!((approximatelyEqual (dx1, 0.0f) && approximatelyEqual (dy1, 0.0f))
-                || (approximatelyEqual (dx2, 0.0f) && approximatelyEqual (dy2, 0.0f))))
+        if (!((nearlyEqual (dx1, 0.0f) && nearlyEqual (dy1, 0.0f))
+                || (nearlyEqual (dx2, 0.0f) && nearlyEqual (dy2, 0.0f))))
         {
-            if (approximatelyEqual (dy1, 0.0f) && !approximatelyEqual (dy2, 0.0f))
+            if (nearlyEqual (dy1, 0.0f) && !nearlyEqual (dy2, 0.0f))
             {
                 const auto along = (y1 - y3) / dy2;
                 const auto ix = x3 + along * dx2;
@@ -620,14 +628,14 @@ Intersection lineIntersection (
                 return { { ix, y1 }, (x2 > x1) == (ix < x2) ? -distance : distance,
                     along >= 0 && along <= 1.0f };
             }
-            if (approximatelyEqual (dy2, 0.0f) && !approximatelyEqual (dy1, 0.0f))
+            if (nearlyEqual (dy2, 0.0f) && !nearlyEqual (dy1, 0.0f))
             {
                 const auto along = (y3 - y1) / dy1;
                 const auto ix = x1 + along * dx1;
                 const auto distance = square ((along - 1.0f) * dx1);
                 return { { ix, y3 }, along < 1.0f ? -distance : distance, along >= 0 && along <= 1.0f };
             }
-            if (approximatelyEqual (dx1, 0.0f) && !approximatelyEqual (dx2, 0.0f))
+            if (nearlyEqual (dx1, 0.0f) && !nearlyEqual (dx2, 0.0f))
             {
                 const auto along = (x1 - x3) / dx2;
                 const auto iy = y3 + along * dy2;
@@ -635,7 +643,7 @@ Intersection lineIntersection (
                 return { { x1, iy }, (y2 > y1) == (iy < y2) ? -distance : distance,
                     along >= 0 && along <= 1.0f };
             }
-            if (approximatelyEqual (dx2, 0.0f) && !approximatelyEqual (dx1, 0.0f))
+            if (nearlyEqual (dx2, 0.0f) && !nearlyEqual (dx1, 0.0f))
             {
                 const auto along = (x3 - x1) / dx1;
                 const auto iy = y1 + along * dy1;
@@ -690,13 +698,25 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
 
     bounds = area;
     const auto width = (size_t) bounds.getWidth(), height = (size_t) bounds.getHeight();
-    points.clear();
     pointStarts.assign (width + 1, 0);
     rowStarts.assign (height + 1, 0);
-    lastInRow.assign (height, -1);
+    topLimit = 256 * (std::int64_t) bounds.getY();
+    heightLimit = 256 * (std::int64_t) bounds.getHeight();
+    leftLimit = 256 * (std::int64_t) bounds.getX();
+    rightLimit = 256 * (std::int64_t) bounds.getRight();
+    points.resize (std::max (points.capacity(), (size_t) 4096));
+    nextPoint = points.data();
+    pointsEnd = points.data() + points.size();
     const juce::Point<float> offset ((float) -origin.x, (float) -origin.y);
-    scanContour (0, secondContour, offset);
-    scanContour (secondContour, contour.size(), offset);
+    // An outline that closes only nearly (its last point within a float's precision of its first)
+    // leaves the table's rows unbalanced, which the table settles by zeroing each row's last level:
+    // left to the framework.
+    if (!scanContour (0, secondContour, offset) || !scanContour (secondContour, contour.size(), offset))
+    {
+        hits.clear();
+        return false;
+    }
+    points.resize ((size_t) (nextPoint - points.data()));
 
     // By column, then by row, then by x: counted into place by row and then, keeping that order,
     // by column; what is left is putting the few points of one pixel in order of x.
@@ -726,9 +746,8 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
 
 void StrokeRaster::addSides (const juce::Point<float>* vertices, size_t numVertices, float thickness)
 {
-    using juce::approximatelyEqual;
     const auto near = [] (juce::Point<float> a, juce::Point<float> b)
-    { return approximatelyEqual (a.x, b.x) && approximatelyEqual (a.y, b.y); };
+    { return nearlyEqual (a.x, b.x) && nearlyEqual (a.y, b.y); };
 
     // The outline's segments and their sides, as the framework's stroker makes them: a segment
     // shorter than 1/100 of a pixel joins the next; the closing one is always kept.
@@ -748,7 +767,7 @@ void StrokeRaster::addSides (const juce::Point<float>* vertices, size_t numVerti
         if (!(closes || hypotSquared > 0.0001f))
             return;
         const auto len = std::sqrt (hypotSquared);
-        if (approximatelyEqual (len, 0.0f))
+        if (nearlyEqual (len, 0.0f))
         {
             l.rx1 = l.rx2 = l.lx1 = l.lx2 = l.x1;
             l.ry1 = l.ry2 = l.ly1 = l.ly2 = l.y1;
@@ -803,9 +822,7 @@ void StrokeRaster::addSides (const juce::Point<float>* vertices, size_t numVerti
 
 void StrokeRaster::addJoint (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
 {
-    using juce::approximatelyEqual;
-    if (!((approximatelyEqual (x3, x4) && approximatelyEqual (y3, y4))
-            || (approximatelyEqual (x1, x2) && approximatelyEqual (y1, y2))))
+    if (!((nearlyEqual (x3, x4) && nearlyEqual (y3, y4)) || (nearlyEqual (x1, x2) && nearlyEqual (y1, y2))))
     {
         const auto intersection = lineIntersection (x1, y1, x2, y2, x3, y3, x4, y4);
         if (intersection.intersects
@@ -821,21 +838,26 @@ void StrokeRaster::addJoint (float x1, float y1, float x2, float y2, float x3, f
     contour.push_back ({ x3, y3 });
 }
 
-void StrokeRaster::scanContour (size_t begin, size_t end, juce::Point<float> offset)
+bool StrokeRaster::scanContour (size_t begin, size_t end, juce::Point<float> offset)
 {
     // Moved as the edge table's transform moves each point: one float addition per coordinate.
-    const auto at
-        = [&] (size_t i) { return juce::Point<float> (contour[i].x + offset.x, contour[i].y + offset.y); };
-    auto from = at (begin);
+    const auto* v = contour.data();
+    const float dx = offset.x, dy = offset.y;
+    const float startX = v[begin].x + dx, startY = v[begin].y + dy;
+    float fromX = startX, fromY = startY;
     for (size_t i = begin + 1; i < end; ++i)
     {
-        const auto to = at (i);
-        scanEdge (from.x, from.y, to.x, to.y);
-        from = to;
+        const float toX = v[i].x + dx, toY = v[i].y + dy;
+        scanEdge (fromX, fromY, toX, toY);
+        fromX = toX;
+        fromY = toY;
     }
-    const auto start = at (begin);
-    if (!(juce::approximatelyEqual (from.x, start.x) && juce::approximatelyEqual (from.y, start.y)))
-        scanEdge (from.x, from.y, start.x, start.y);
+    if (fromX == startX && fromY == startY)
+        return true;
+    if (nearlyEqual (fromX, startX) && nearlyEqual (fromY, startY))
+        return false;
+    scanEdge (fromX, fromY, startX, startY);
+    return true;
 }
 
 void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
@@ -849,10 +871,6 @@ void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
     if (y1 == y2)
         return;
 
-    const auto topLimit = 256 * (std::int64_t) bounds.getY();
-    const auto heightLimit = 256 * (std::int64_t) bounds.getHeight();
-    const auto leftLimit = 256 * (std::int64_t) bounds.getX();
-    const auto rightLimit = 256 * (std::int64_t) bounds.getRight();
     y1 -= topLimit;
     y2 -= topLimit;
     const auto startY = y1;
@@ -872,6 +890,16 @@ void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
     // 256 / (1 + |m|) in whole numbers, 1 from |m| = 255 on (where the integer part overflows too).
     const auto slope = std::abs (multiplier);
     const std::int64_t stepSize = slope < 255.0 ? 256 / (1 + (int) slope) : 1;
+    // At most one point per step and one more per row the edge crosses.
+    const auto mostPoints = (size_t) ((y2 - y1) / stepSize + (y2 - y1) / 256 + 2);
+    if ((size_t) (pointsEnd - nextPoint) < mostPoints)
+    {
+        const auto used = (size_t) (nextPoint - points.data());
+        points.resize (2 * (used + mostPoints));
+        nextPoint = points.data() + used;
+        pointsEnd = points.data() + points.size();
+    }
+    auto* next = nextPoint;
     do
     {
         const auto step = std::min ({ stepSize, y2 - y1, 256 - (y1 & 255) });
@@ -882,70 +910,77 @@ void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
                                                       : (std::int64_t) x;
         const auto inRow = (int) (clampedX - leftLimit);
         const auto row = (int) (y1 >> 8);
-        points.push_back (
-            { (std::uint32_t) (inRow >> 8) << 20 | (std::uint32_t) row << 8 | (std::uint32_t) (inRow & 255),
-                direction * (int) step });
+        *next++
+            = { (std::uint32_t) (inRow >> 8) << 20 | (std::uint32_t) row << 8 | (std::uint32_t) (inRow & 255),
+                  direction * (int) step };
         ++pointStarts[(size_t) (inRow >> 8) + 1];
         ++rowStarts[(size_t) row + 1];
-        lastInRow[(size_t) row] = std::max (lastInRow[(size_t) row], inRow);
         y1 += step;
     } while (y1 < y2);
+    nextPoint = next;
 }
 
 void StrokeRaster::sweepColumns()
 {
     // Across the columns, each row's winding so far: a pixel that holds points gets the area
     // under the levels between them, as the edge table's iteration sums it (one division at
-    // the end); a pixel between two points of its row is a run's, at its level. The level after
-    // a row's last point is 0, as the table forces it.
+    // the end); a pixel between two points of its row is a run's, at its level. A closed
+    // outline's windings come back to 0 at each row's last point.
     const int width = bounds.getWidth();
-    winding.assign ((size_t) bounds.getHeight(), 0);
-    active.clear();
+    const auto height = (size_t) bounds.getHeight();
+    winding.assign (height, 0);
+    active.resize (height);
+    nextActive.resize (height);
+    size_t numActive = 0;
     const int top = bounds.getY();
+    const auto* p = sortedPoints.data();
+    size_t numHits = 0;
+    hits.resize (std::max (hits.capacity(), (size_t) 4096));
     for (int c = 0; c < width; ++c)
     {
-        columnStarts[(size_t) c] = (std::uint32_t) hits.size();
-        const auto* p = sortedPoints.data() + pointStarts[(size_t) c];
-        const auto* pointsEnd = sortedPoints.data() + pointStarts[(size_t) c + 1];
-        nextActive.clear();
-        size_t a = 0;
+        columnStarts[(size_t) c] = (std::uint32_t) numHits;
+        const auto* columnEnd = sortedPoints.data() + pointStarts[(size_t) c + 1];
+        // At most a pixel per point and per row inside the stroke.
+        if (const auto most = numHits + (size_t) (columnEnd - p) + numActive; most > hits.size())
+            hits.resize (2 * most);
+        auto* hit = hits.data() + numHits;
+        const int* a = active.data();
+        const int* activeEnd = a + numActive;
+        int* stillActive = nextActive.data();
         constexpr int none = std::numeric_limits<int>::max();
-        while (p != pointsEnd || a < active.size())
+        while (p != columnEnd || a != activeEnd)
         {
-            const int pointRow = p != pointsEnd ? (int) (p->key >> 8 & 0xfff) : none;
-            const int activeRow = a < active.size() ? active[a] : none;
+            const int pointRow = p != columnEnd ? (int) (p->key >> 8 & 0xfff) : none;
+            const int activeRow = a != activeEnd ? *a : none;
             const int row = std::min (pointRow, activeRow);
-            if (activeRow == row)
-                ++a;
+            a += activeRow == row ? 1 : 0;
             int w = winding[(size_t) row];
             if (pointRow != row)
             {
-                hits.push_back ({ top + row, (std::uint8_t) levelOfWinding (w), false });
-                nextActive.push_back (row);
+                *hit++ = { top + row, (std::uint8_t) levelOfWinding (w), false };
+                *stillActive++ = row;
                 continue;
             }
-            const int lastPoint = lastInRow[(size_t) row];
             int level = levelOfWinding (w), from = 0, area = 0;
-            bool ended = false;
-            for (; p != pointsEnd && (int) (p->key >> 8 & 0xfff) == row; ++p)
+            for (; p != columnEnd && (int) (p->key >> 8 & 0xfff) == row; ++p)
             {
                 const int x = (int) (p->key & 0xff);
                 area += (x - from) * level;
                 from = x;
                 w += p->winding;
-                ended = (c << 8 | x) == lastPoint;
-                level = ended ? 0 : levelOfWinding (w);
+                level = levelOfWinding (w);
             }
             area += (256 - from) * level;
-            if (ended)
-                w = 0;
             winding[(size_t) row] = w;
             if (w != 0)
-                nextActive.push_back (row);
+                *stillActive++ = row;
             if (const int coverage = area >> 8; coverage > 0)
-                hits.push_back ({ top + row, (std::uint8_t) std::min (coverage, 255), coverage < 255 });
+                *hit++ = { top + row, (std::uint8_t) std::min (coverage, 255), coverage < 255 };
         }
+        numHits = (size_t) (hit - hits.data());
+        numActive = (size_t) (stillActive - nextActive.data());
         std::swap (active, nextActive);
     }
-    columnStarts[(size_t) width] = (std::uint32_t) hits.size();
+    columnStarts[(size_t) width] = (std::uint32_t) numHits;
+    hits.resize (numHits);
 }

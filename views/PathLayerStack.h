@@ -59,7 +59,7 @@ private:
 
     void addSides (const juce::Point<float>* vertices, size_t numVertices, float thickness);
     void addJoint (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
-    void scanContour (size_t begin, size_t end, juce::Point<float> offset);
+    bool scanContour (size_t begin, size_t end, juce::Point<float> offset);
     void scanEdge (float x1, float y1, float x2, float y2);
     void sweepColumns();
 
@@ -71,9 +71,11 @@ private:
     std::vector<std::uint32_t> rowStarts;   // per row, where its points start when sorted by row
     std::vector<std::uint32_t> cursors;     // scratch: per row or column, the next free place
     std::vector<int> winding;               // per row of the area, the winding left of the sweep
-    std::vector<int> lastInRow;             // per row, the key (without the row) of its last point
     std::vector<int> active, nextActive;    // the rows inside the stroke at the sweep's column edge
+    EdgePoint* nextPoint = nullptr;         // where scanEdge writes into `points`
+    EdgePoint* pointsEnd = nullptr;
     juce::Rectangle<int> bounds;
+    std::int64_t topLimit = 0, heightLimit = 0, leftLimit = 0, rightLimit = 0; // in 1/256
     float maxMiterExtensionSquared = 0.0f;
 };
 
