@@ -462,38 +462,38 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
         // plain order. `full` and `partial` are the fills over its row, fully and in part.
         const auto blendInOrder = [&] (Pixel& p, int row, juce::uint32 full, juce::uint32 partial)
         {
+            // The curves whose strokes touch the pixel: at most one entry each, in curve order.
+            juce::uint32 stroked = 0;
+            for (const auto* h = hit; h != hitsEnd && h->row == row; ++h)
+                stroked |= 1u << h->curve;
+
             // The fills under the pixel's first stroke and first partial fill come from the
             // cache, as the runs do.
-            const auto firstStroke = hit != hitsEnd && hit->row == row ? (juce::uint32) hit->curve : 32u;
             const auto limit
-                = std::min (firstStroke, partial != 0 ? (juce::uint32) __builtin_ctz (partial) : 32u);
+                = (juce::uint32) __builtin_ctzll ((juce::uint64) (stroked | partial) | (1ull << 32));
             const auto lower = limit >= 32 ? ~0u : (1u << limit) - 1;
             if (const auto below = full & lower; below != 0)
                 p = resultOf (below, p);
-            for (auto todo = (full | partial) & ~lower;;)
+
+            // Then each curve in turn from there, its fill before its stroke.
+            for (auto todo = (full | partial | stroked) & ~lower; todo != 0; todo &= todo - 1)
             {
-                const auto nextFill = todo != 0 ? (juce::uint32) __builtin_ctz (todo) : 32u;
-                const auto nextStroke = hit != hitsEnd && hit->row == row ? (juce::uint32) hit->curve : 32u;
-                if (nextFill <= nextStroke)
+                const auto l = (size_t) __builtin_ctz (todo);
+                const auto bit = 1u << l;
+                if ((full & bit) != 0)
+                    p.blend (fills[l]);
+                else if ((partial & bit) != 0)
                 {
-                    if (nextFill >= 32)
-                        break;
-                    todo &= todo - 1;
-                    if ((partial >> nextFill & 1u) == 0)
-                    {
-                        p.blend (fills[nextFill]);
-                        continue;
-                    }
-                    const auto& c = *column[nextFill];
-                    const int level = levels[nextFill][c.offset + (size_t) (row - c.first)];
+                    const auto& c = *column[l];
+                    const int level = levels[l][c.offset + (size_t) (row - c.first)];
                     if (level >= 255)
-                        p.blend (fills[nextFill]);
+                        p.blend (fills[l]);
                     else if (level > 0)
-                        p.blend (fills[nextFill], (juce::uint32) level);
-                    continue;
+                        p.blend (fills[l], (juce::uint32) level);
                 }
-                // A curve's stroke has one entry per pixel.
-                const auto& stroke = strokes[nextStroke];
+                if ((stroked & bit) == 0)
+                    continue;
+                const auto& stroke = strokes[l];
                 if (hit->single)
                     p.blend (stroke, hit->level);
                 else if (hit->level >= 255)
