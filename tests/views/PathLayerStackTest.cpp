@@ -387,4 +387,31 @@ TEST (StrokeRaster, ScannedStrokesCoverEveryPixelAsTheFrameworksStrokeAndEdgeTab
                 EXPECT_EQ (differing, 0u);
             }
 }
+TEST (StrokeRaster, CurvesOutOfTheScansRangeAreStrokedByTheFramework)
+{
+    // A spike to five million pixels above the plot: the scan refuses it, and the stack strokes
+    // that curve with the framework's path and edge table instead, the same picture.
+    constexpr int w = 200, h = 100;
+    std::vector<float> levels (200, 60.0f);
+    levels[80] = -5.0e6f;
+    const auto outline = curveThrough (levels, 0.0f, (float) w, (float) h);
+
+    StrokeRaster raster;
+    std::vector<juce::Point<float>> vertices { { 0.0f, (float) h }, { 1.0f, -5.0e6f }, { 2.0f, (float) h } };
+    EXPECT_FALSE (raster.rasterise (vertices.data(), vertices.size(), 1.4f, { 0, 0, w, h }, {}));
+
+    const std::vector<Layer> layers { layerOf (outline, juce::Colour (0xff3c8ce6), 1.4f, 0xe6) };
+    juce::Image image (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        paintBackground (g, w, h);
+    }
+    PathLayerStack stack;
+    stack.begin ({ 0, 0, w, h }, {});
+    stack.addCurve (outline, layers[0].fill, 1.4f, layers[0].strokeColour);
+    stack.blendOnto (image);
+    const auto expected = plainSteps (juce::Image::RGB, w, h, layers);
+    EXPECT_LE (maxChannelDifference (image, expected), 4);
+    EXPECT_GT (maxChannelDifference (expected, plainSteps (juce::Image::RGB, w, h, {})), 100);
+}
 } // namespace
