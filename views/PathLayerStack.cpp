@@ -467,27 +467,19 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
             for (const auto* h = hit; h != hitsEnd && h->row == row; ++h)
                 stroked |= 1u << h->curve;
 
-            // Each curve in turn, its fill before its stroke; a run of full fills with nothing
-            // between them (under the first stroke or partial fill, between two, above the last)
-            // comes from the cache in one step, as the runs of rows do.
-            const auto special = stroked | partial;
-            for (auto todo = full | special; todo != 0;)
+            // The fills under the pixel's first stroke and first partial fill come from the
+            // cache, as the runs do.
+            const auto limit
+                = (juce::uint32) __builtin_ctzll ((juce::uint64) (stroked | partial) | (1ull << 32));
+            const auto lower = limit >= 32 ? ~0u : (1u << limit) - 1;
+            if (const auto below = full & lower; below != 0)
+                p = resultOf (below, p);
+
+            // Then each curve in turn from there, its fill before its stroke.
+            for (auto todo = (full | partial | stroked) & ~lower; todo != 0; todo &= todo - 1)
             {
                 const auto l = (size_t) __builtin_ctz (todo);
                 const auto bit = 1u << l;
-                if ((special & bit) == 0)
-                {
-                    const auto next = special & ~((bit << 1) - 1);
-                    const auto runEnd = next != 0 ? (juce::uint32) __builtin_ctz (next) : 32u;
-                    const auto run = todo & (runEnd >= 32 ? ~0u : (1u << runEnd) - 1);
-                    if ((run & (run - 1)) != 0)
-                        p = resultOf (run, p);
-                    else
-                        p.blend (fills[l]);
-                    todo &= ~run;
-                    continue;
-                }
-                todo &= todo - 1;
                 if ((full & bit) != 0)
                     p.blend (fills[l]);
                 else if ((partial & bit) != 0)
