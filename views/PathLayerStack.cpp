@@ -838,29 +838,7 @@ void StrokeRaster::addJoint (float x1, float y1, float x2, float y2, float x3, f
     contour.push_back ({ x3, y3 });
 }
 
-bool StrokeRaster::scanContour (size_t begin, size_t end, juce::Point<float> offset)
-{
-    // Moved as the edge table's transform moves each point: one float addition per coordinate.
-    const auto* v = contour.data();
-    const float dx = offset.x, dy = offset.y;
-    const float startX = v[begin].x + dx, startY = v[begin].y + dy;
-    float fromX = startX, fromY = startY;
-    for (size_t i = begin + 1; i < end; ++i)
-    {
-        const float toX = v[i].x + dx, toY = v[i].y + dy;
-        scanEdge (fromX, fromY, toX, toY);
-        fromX = toX;
-        fromY = toY;
-    }
-    if (fromX == startX && fromY == startY)
-        return true;
-    if (nearlyEqual (fromX, startX) && nearlyEqual (fromY, startY))
-        return false;
-    scanEdge (fromX, fromY, startX, startY);
-    return true;
-}
-
-void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
+forcedinline void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
 {
     // The edge table's scan of one edge: y in 1/256 of a row, rounded half away from zero; steps
     // of at most one sub-row run, shorter the flatter the edge; x at each step's middle, cut
@@ -890,10 +868,12 @@ void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
     // 256 / (1 + |m|) in whole numbers, 1 from |m| = 255 on (where the integer part overflows too).
     const auto slope = std::abs (multiplier);
     const std::int64_t stepSize = slope < 255.0 ? 256 / (1 + (int) slope) : 1;
-    // At most one point per step and one more per row the edge crosses.
-    const auto mostPoints = (size_t) ((y2 - y1) / stepSize + (y2 - y1) / 256 + 2);
-    if ((size_t) (pointsEnd - nextPoint) < mostPoints)
+    // At most one point per step and one more per row the edge crosses (and never more than one
+    // per 1/256 of a row).
+    if (const auto room = (size_t) (pointsEnd - nextPoint);
+        room < (size_t) (y2 - y1) + 2 && room < (size_t) ((y2 - y1) / stepSize + (y2 - y1) / 256 + 2))
     {
+        const auto mostPoints = (size_t) ((y2 - y1) / stepSize + (y2 - y1) / 256 + 2);
         const auto used = (size_t) (nextPoint - points.data());
         points.resize (2 * (used + mostPoints));
         nextPoint = points.data() + used;
@@ -918,6 +898,28 @@ void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
         y1 += step;
     } while (y1 < y2);
     nextPoint = next;
+}
+
+bool StrokeRaster::scanContour (size_t begin, size_t end, juce::Point<float> offset)
+{
+    // Moved as the edge table's transform moves each point: one float addition per coordinate.
+    const auto* v = contour.data();
+    const float dx = offset.x, dy = offset.y;
+    const float startX = v[begin].x + dx, startY = v[begin].y + dy;
+    float fromX = startX, fromY = startY;
+    for (size_t i = begin + 1; i < end; ++i)
+    {
+        const float toX = v[i].x + dx, toY = v[i].y + dy;
+        scanEdge (fromX, fromY, toX, toY);
+        fromX = toX;
+        fromY = toY;
+    }
+    if (fromX == startX && fromY == startY)
+        return true;
+    if (nearlyEqual (fromX, startX) && nearlyEqual (fromY, startY))
+        return false;
+    scanEdge (fromX, fromY, startX, startY);
+    return true;
 }
 
 void StrokeRaster::sweepColumns()
