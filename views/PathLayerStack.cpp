@@ -950,19 +950,20 @@ void StrokeRaster::sweepColumns()
         const int* activeEnd = a + numActive;
         int* stillActive = nextActive.data();
         constexpr int none = std::numeric_limits<int>::max();
-        while (p != columnEnd || a != activeEnd)
+        for (;;)
         {
             const int pointRow = p != columnEnd ? (int) (p->key >> 8 & 0xfff) : none;
-            const int activeRow = a != activeEnd ? *a : none;
-            const int row = std::min (pointRow, activeRow);
-            a += activeRow == row ? 1 : 0;
-            int w = winding[(size_t) row];
-            if (pointRow != row)
+            // The rows inside the stroke above the next point's: pixels of runs.
+            for (; a != activeEnd && *a < pointRow; ++a)
             {
-                *hit++ = { top + row, (std::uint8_t) levelOfWinding (w), false };
-                *stillActive++ = row;
-                continue;
+                *hit++ = { top + *a, (std::uint8_t) levelOfWinding (winding[(size_t) *a]), false };
+                *stillActive++ = *a;
             }
+            if (pointRow == none)
+                break;
+            a += a != activeEnd && *a == pointRow ? 1 : 0;
+            const int row = pointRow;
+            int w = winding[(size_t) row];
             int level = levelOfWinding (w), from = 0, area = 0;
             for (; p != columnEnd && (int) (p->key >> 8 & 0xfff) == row; ++p)
             {
