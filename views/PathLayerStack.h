@@ -32,8 +32,9 @@ public:
         where the sub-path starts; the outline closes back to it) over the pixel rectangle `area`
         of an image, vertices given in coordinates where image pixel (0, 0) lies at `origin`.
         Returns false, leaving no pixels, when it cannot: a vertex not finite or beyond a million,
-        an area wider or taller than 4,096 or a thickness not above 0: stroke it with the
-        framework then. */
+        an area wider or taller than 4,096, a thickness not above 0, or a side of the stroke that
+        closes only within a float's precision (the edge table would settle its rows in a way
+        this scan does not follow): stroke it with the framework then. */
     bool rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
         juce::Rectangle<int> area, juce::Point<int> origin);
 
