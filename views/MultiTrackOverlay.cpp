@@ -355,10 +355,8 @@ void MultiTrackOverlay::paintPlotComposited (
         const auto path = buildSpectrumPath (track.magnitudes.data(), track.numBins, track.sampleRate,
             tiltDbPerOct, calibDb, floorDb, 0.0f, 0.0f, width, plotHeight);
 
-        // The outline Graphics::strokePath fills at one device pixel per unit.
-        juce::Path stroke;
-        juce::PathStrokeType (track.isMain ? 2.0f : 1.4f).createStrokedPath (stroke, path, {}, 1.0f);
-        curveLayers.addCurve (path, fillColour, stroke, strokeColour, curveKey);
+        // The stroke Graphics::strokePath fills at one device pixel per unit.
+        curveLayers.addCurve (path, fillColour, track.isMain ? 2.0f : 1.4f, strokeColour, curveKey);
     }
 
     // The same curves over the same plot and pixels make the picture the image already holds.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -49,14 +50,13 @@ void PathLayerStack::begin (juce::Rectangle<int> newArea, juce::Point<int> newOr
     numCurves = 0;
 }
 
-void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColour, const juce::Path& stroke,
-    juce::Colour strokeColour, std::uint64_t key)
+PathLayerStack::Curve& PathLayerStack::startCurve (
+    const juce::Path& outline, juce::Colour fillColour, juce::Colour strokeColour, std::uint64_t key)
 {
     if (numCurves == curves.size())
         curves.emplace_back();
     auto& curve = curves[numCurves++];
     curve.outline = outline;
-    curve.stroke = stroke;
     curve.fillColour = fillColour;
     curve.strokeColour = strokeColour;
     curve.fill = fillColour.getPixelARGB();
@@ -64,6 +64,40 @@ void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColou
     curve.hitsCollected = false;
     allKept = false;
     curve.isFunctionOfX = measureColumns (curve, outline);
+    return curve;
+}
+
+void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColour, const juce::Path& stroke,
+    juce::Colour strokeColour, std::uint64_t key)
+{
+    auto& curve = startCurve (outline, fillColour, strokeColour, key);
+    curve.stroke = stroke;
+    curve.strokeThickness = 0.0f;
+}
+
+void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColour, float strokeThickness,
+    juce::Colour strokeColour, std::uint64_t key)
+{
+    auto& curve = startCurve (outline, fillColour, strokeColour, key);
+    curve.stroke.clear();
+    curve.strokeThickness = strokeThickness;
+    if (curve.isFunctionOfX)
+        scanStroke (curve);
+}
+
+void PathLayerStack::scanStroke (Curve& curve)
+{
+    // `points` still holds the outline's vertices, as measureColumns read them.
+    if (raster.rasterise (points.data(), points.size(), curve.strokeThickness, area, origin))
+    {
+        std::swap (curve.hits, raster.hits);
+        std::swap (curve.hitStarts, raster.columnStarts);
+        curve.hitsCollected = true;
+        return;
+    }
+    // Out of the scan's range: the framework's stroke and edge table.
+    juce::PathStrokeType (curve.strokeThickness).createStrokedPath (curve.stroke, curve.outline, {}, 1.0f);
+    curve.strokeThickness = 0.0f;
 }
 
 bool PathLayerStack::keepCurve (std::uint64_t key, juce::Colour fillColour, juce::Colour strokeColour)
@@ -225,17 +259,15 @@ void PathLayerStack::blendOnto (juce::Image& image)
 /** Records one stroke's pixels from EdgeTable::iterate, rows top to bottom. */
 struct PathLayerStack::StrokeRecorder
 {
-    Curve& curve;
-    std::uint8_t index;
-    int columnOffset, rowOffset;
+    std::vector<std::pair<int, StrokeRaster::Hit>>& hits;
+    int columnOffset;
     int row = 0;
 
     forcedinline void add (int x, int level, bool single)
     {
-        curve.hits.push_back ({ row, index, (std::uint8_t) level, single });
-        curve.hitColumns.push_back (x - columnOffset);
+        hits.push_back ({ x - columnOffset, { row, (std::uint8_t) level, single } });
     }
-    void setEdgeTableYPos (int y) noexcept { row = y + rowOffset; }
+    void setEdgeTableYPos (int y) noexcept { row = y; }
     void handleEdgeTablePixel (int x, int level) { add (x, level, true); }
     void handleEdgeTablePixelFull (int x) { add (x, 255, false); }
     void handleEdgeTableLine (int x, int width, int level)
@@ -253,6 +285,7 @@ struct PathLayerStack::StrokeRecorder
 void PathLayerStack::collectStrokeHits()
 {
     const auto toImage = juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y);
+    const auto width = (size_t) area.getWidth();
     bool sameAsMerged = mergedKeys.size() == numCurves;
     for (size_t index = 0; index < numCurves; ++index)
     {
@@ -262,58 +295,84 @@ void PathLayerStack::collectStrokeHits()
             continue;
         curve.hitsCollected = true;
         curve.hits.clear();
-        curve.hitColumns.clear();
+        curve.hitStarts.assign (width + 1, 0);
         if (curve.stroke.isEmpty()
             || !curve.stroke.getBoundsTransformed (toImage).getSmallestIntegerContainer().intersects (area))
             continue;
-        StrokeRecorder recorder { curve, (std::uint8_t) index, area.getX(), origin.y };
         // The same table Graphics::fillPath builds over its clip bounds: the same coverage per pixel.
+        tableHits.clear();
+        StrokeRecorder recorder { tableHits, area.getX() };
         const juce::EdgeTable table (area, curve.stroke, toImage);
         table.iterate (recorder);
+
+        // Row by row into column by column, each column's rows kept in order.
+        for (const auto& hit : tableHits)
+            ++curve.hitStarts[(size_t) hit.first + 1];
+        for (size_t i = 0; i < width; ++i)
+            curve.hitStarts[i + 1] += curve.hitStarts[i];
+        curve.hits.resize (tableHits.size());
+        auto next = curve.hitStarts;
+        for (const auto& hit : tableHits)
+            curve.hits[next[(size_t) hit.first]++] = hit.second;
     }
     if (sameAsMerged)
         return;
 
-    // Each curve's hits come row by row; taken row by row across the curves, they are in row and,
-    // within a row, curve order, which sorting them by column keeps (a curve has one hit per pixel).
-    const auto width = (size_t) area.getWidth();
-    hitStarts.assign (width + 1, 0);
+    // Every curve's pixels, bottom curve first, counted into place by row and then, keeping that
+    // order, by column: by column, row and curve, as the walk takes them.
     size_t total = 0;
+    for (size_t index = 0; index < numCurves; ++index)
+        total += curves[index].hits.size();
+    const auto height = (size_t) area.getHeight();
+    const int firstRow = area.getY();
+    rowCursors.assign (height + 1, 0);
+    hitStarts.assign (width + 1, 0);
     for (size_t index = 0; index < numCurves; ++index)
     {
         const auto& curve = curves[index];
-        total += curve.hits.size();
-        for (const auto column : curve.hitColumns)
-            ++hitStarts[(size_t) column + 1];
+        for (const auto& hit : curve.hits)
+            ++rowCursors[(size_t) (hit.row - firstRow) + 1];
+        for (size_t i = 0; i < width; ++i)
+            hitStarts[i + 1] += curve.hitStarts[i + 1] - curve.hitStarts[i];
     }
+    for (size_t i = 0; i < height; ++i)
+        rowCursors[i + 1] += rowCursors[i];
     for (size_t i = 0; i < width; ++i)
         hitStarts[i + 1] += hitStarts[i];
-    hitsByColumn.resize (total);
 
-    auto next = hitStarts;
-    std::array<size_t, maxCurves> cursors {};
-    const int rowBegin = area.getY() + origin.y;
-    for (int row = rowBegin; row < rowBegin + area.getHeight(); ++row)
-        for (size_t index = 0; index < numCurves; ++index)
-        {
-            const auto& curve = curves[index];
-            for (auto& h = cursors[index]; h < curve.hits.size() && curve.hits[h].row == row; ++h)
-                hitsByColumn[next[(size_t) curve.hitColumns[h]]++] = curve.hits[h];
-        }
+    hitsByRow.resize (total);
+    for (size_t index = 0; index < numCurves; ++index)
+    {
+        const auto& curve = curves[index];
+        for (size_t i = 0; i < width; ++i)
+            for (auto h = curve.hitStarts[i]; h < curve.hitStarts[i + 1]; ++h)
+            {
+                const auto& hit = curve.hits[h];
+                hitsByRow[rowCursors[(size_t) (hit.row - firstRow)]++]
+                    = { (int) i, { hit.row + origin.y, (std::uint8_t) index, hit.level, hit.single } };
+            }
+    }
+    hitsByColumn.resize (total);
+    columnCursors.assign (hitStarts.begin(), hitStarts.end() - 1);
+    for (const auto& hit : hitsByRow)
+        hitsByColumn[columnCursors[(size_t) hit.first]++] = hit.second;
 
     mergedKeys.resize (numCurves);
     for (size_t index = 0; index < numCurves; ++index)
         mergedKeys[index] = curves[index].key;
 }
 
-void PathLayerStack::drawStepByStep (juce::Image& image) const
+void PathLayerStack::drawStepByStep (juce::Image& image)
 {
     juce::Graphics g (image);
     g.reduceClipRegion (area);
     g.setOrigin (-origin);
     for (size_t index = 0; index < numCurves; ++index)
     {
-        const auto& curve = curves[index];
+        auto& curve = curves[index];
+        if (curve.strokeThickness > 0.0f && curve.stroke.isEmpty())
+            juce::PathStrokeType (curve.strokeThickness)
+                .createStrokedPath (curve.stroke, curve.outline, {}, 1.0f);
         g.setColour (curve.fillColour);
         g.fillPath (curve.outline);
         g.setColour (curve.strokeColour);
@@ -403,38 +462,38 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
         // plain order. `full` and `partial` are the fills over its row, fully and in part.
         const auto blendInOrder = [&] (Pixel& p, int row, juce::uint32 full, juce::uint32 partial)
         {
+            // The curves whose strokes touch the pixel: at most one entry each, in curve order.
+            juce::uint32 stroked = 0;
+            for (const auto* h = hit; h != hitsEnd && h->row == row; ++h)
+                stroked |= 1u << h->curve;
+
             // The fills under the pixel's first stroke and first partial fill come from the
             // cache, as the runs do.
-            const auto firstStroke = hit != hitsEnd && hit->row == row ? (juce::uint32) hit->curve : 32u;
             const auto limit
-                = std::min (firstStroke, partial != 0 ? (juce::uint32) __builtin_ctz (partial) : 32u);
+                = (juce::uint32) __builtin_ctzll ((juce::uint64) (stroked | partial) | (1ull << 32));
             const auto lower = limit >= 32 ? ~0u : (1u << limit) - 1;
             if (const auto below = full & lower; below != 0)
                 p = resultOf (below, p);
-            for (auto todo = (full | partial) & ~lower;;)
+
+            // Then each curve in turn from there, its fill before its stroke.
+            for (auto todo = (full | partial | stroked) & ~lower; todo != 0; todo &= todo - 1)
             {
-                const auto nextFill = todo != 0 ? (juce::uint32) __builtin_ctz (todo) : 32u;
-                const auto nextStroke = hit != hitsEnd && hit->row == row ? (juce::uint32) hit->curve : 32u;
-                if (nextFill <= nextStroke)
+                const auto l = (size_t) __builtin_ctz (todo);
+                const auto bit = 1u << l;
+                if ((full & bit) != 0)
+                    p.blend (fills[l]);
+                else if ((partial & bit) != 0)
                 {
-                    if (nextFill >= 32)
-                        break;
-                    todo &= todo - 1;
-                    if ((partial >> nextFill & 1u) == 0)
-                    {
-                        p.blend (fills[nextFill]);
-                        continue;
-                    }
-                    const auto& c = *column[nextFill];
-                    const int level = levels[nextFill][c.offset + (size_t) (row - c.first)];
+                    const auto& c = *column[l];
+                    const int level = levels[l][c.offset + (size_t) (row - c.first)];
                     if (level >= 255)
-                        p.blend (fills[nextFill]);
+                        p.blend (fills[l]);
                     else if (level > 0)
-                        p.blend (fills[nextFill], (juce::uint32) level);
-                    continue;
+                        p.blend (fills[l], (juce::uint32) level);
                 }
-                // A curve's stroke has one entry per pixel.
-                const auto& stroke = strokes[nextStroke];
+                if ((stroked & bit) == 0)
+                    continue;
+                const auto& stroke = strokes[l];
                 if (hit->single)
                     p.blend (stroke, hit->level);
                 else if (hit->level >= 255)
@@ -520,4 +579,411 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
         while (hit != hitsEnd)
             blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
     }
+}
+
+//==============================================================================================
+namespace
+{
+/** The framework's approximatelyEqual for floats, for finite ones only (every value the stroke
+    works with is): within the smallest normal float or a float's relative precision. */
+inline bool nearlyEqual (float a, float b) noexcept
+{
+    const auto diff = std::abs (a - b);
+    return diff <= std::numeric_limits<float>::min()
+        || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+struct Intersection
+{
+    juce::Point<float> point;
+    float distanceBeyondLine1EndSquared;
+    bool intersects;
+};
+
+/** Where the lines through (x1, y1)-(x2, y2) and (x3, y3)-(x4, y4) meet, in the framework's
+    stroker's operations and order, so that its miters land on the same floats. */
+Intersection lineIntersection (
+    float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) noexcept
+{
+    const auto square = [] (float v) { return v * v; };
+    if (nearlyEqual (x2, x3) && nearlyEqual (y2, y3))
+        return { { x2, y2 }, 0.0f, true };
+
+    const auto dx1 = x2 - x1;
+    const auto dy1 = y2 - y1;
+    const auto dx2 = x4 - x3;
+    const auto dy2 = y4 - y3;
+    const auto divisor = dx1 * dy2 - dx2 * dy1;
+
+    if (nearlyEqual (divisor, 0.0f))
+    {
+        if (!((nearlyEqual (dx1, 0.0f) && nearlyEqual (dy1, 0.0f))
+                || (nearlyEqual (dx2, 0.0f) && nearlyEqual (dy2, 0.0f))))
+        {
+            if (nearlyEqual (dy1, 0.0f) && !nearlyEqual (dy2, 0.0f))
+            {
+                const auto along = (y1 - y3) / dy2;
+                const auto ix = x3 + along * dx2;
+                const auto distance = square (ix - x2);
+                return { { ix, y1 }, (x2 > x1) == (ix < x2) ? -distance : distance,
+                    along >= 0 && along <= 1.0f };
+            }
+            if (nearlyEqual (dy2, 0.0f) && !nearlyEqual (dy1, 0.0f))
+            {
+                const auto along = (y3 - y1) / dy1;
+                const auto ix = x1 + along * dx1;
+                const auto distance = square ((along - 1.0f) * dx1);
+                return { { ix, y3 }, along < 1.0f ? -distance : distance, along >= 0 && along <= 1.0f };
+            }
+            if (nearlyEqual (dx1, 0.0f) && !nearlyEqual (dx2, 0.0f))
+            {
+                const auto along = (x1 - x3) / dx2;
+                const auto iy = y3 + along * dy2;
+                const auto distance = square (iy - y2);
+                return { { x1, iy }, (y2 > y1) == (iy < y2) ? -distance : distance,
+                    along >= 0 && along <= 1.0f };
+            }
+            if (nearlyEqual (dx2, 0.0f) && !nearlyEqual (dx1, 0.0f))
+            {
+                const auto along = (x3 - x1) / dx1;
+                const auto iy = y1 + along * dy1;
+                const auto distance = square ((along - 1.0f) * dy1);
+                return { { x3, iy }, along < 1.0f ? -distance : distance, along >= 0 && along <= 1.0f };
+            }
+        }
+        return { { 0.5f * (x2 + x3), 0.5f * (y2 + y3) }, 0.0f, false };
+    }
+
+    const auto along = ((y1 - y3) * dx2 - (x1 - x3) * dy2) / divisor;
+    const auto ix = x1 + along * dx1;
+    const auto iy = y1 + along * dy1;
+    if (along >= 0 && along <= 1.0f)
+    {
+        const auto along2 = ((y1 - y3) * dx1 - (x1 - x3) * dy1) / divisor;
+        if (along2 >= 0 && along2 <= 1.0f)
+            return { { ix, iy }, 0.0f, true };
+    }
+    const auto distance = square (along - 1.0f) * (dx1 * dx1 + dy1 * dy1);
+    return { { ix, iy }, along < 1.0f ? -distance : distance, false };
+}
+
+/** An edge table's level for a winding: non-zero, so any full turn covers fully. */
+inline int levelOfWinding (int winding) noexcept
+{
+    const int level = std::abs (winding);
+    return level >= 256 ? 255 : level;
+}
+
+constexpr int maxRasterSide = 4096;     // columns and rows fit 12 bits of a point's key
+constexpr float maxCoordinate = 1.0e6f; // far inside what the 1/256 fixed point holds
+} // namespace
+
+bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
+    juce::Rectangle<int> area, juce::Point<int> origin)
+{
+    hits.clear();
+    columnStarts.assign ((size_t) std::max (area.getWidth(), 0) + 1, 0);
+    if (!(thickness > 0.0f) || area.getWidth() > maxRasterSide || area.getHeight() > maxRasterSide)
+        return false;
+    for (size_t i = 0; i < numVertices; ++i)
+        if (!(std::abs (vertices[i].x) <= maxCoordinate && std::abs (vertices[i].y) <= maxCoordinate))
+            return false;
+    if (area.isEmpty() || numVertices < 2)
+        return true;
+
+    addSides (vertices, numVertices, thickness);
+    for (const auto& v : contour)
+        if (!(std::abs (v.x) <= 2.0f * maxCoordinate && std::abs (v.y) <= 2.0f * maxCoordinate))
+            return false;
+
+    bounds = area;
+    const auto width = (size_t) bounds.getWidth(), height = (size_t) bounds.getHeight();
+    pointStarts.assign (width + 1, 0);
+    rowStarts.assign (height + 1, 0);
+    topLimit = 256 * (std::int64_t) bounds.getY();
+    heightLimit = 256 * (std::int64_t) bounds.getHeight();
+    leftLimit = 256 * (std::int64_t) bounds.getX();
+    rightLimit = 256 * (std::int64_t) bounds.getRight();
+    points.resize (std::max (points.capacity(), (size_t) 4096));
+    nextPoint = points.data();
+    pointsEnd = points.data() + points.size();
+    const juce::Point<float> offset ((float) -origin.x, (float) -origin.y);
+    // An outline that closes only nearly (its last point within a float's precision of its first)
+    // leaves the table's rows unbalanced, which the table settles by zeroing each row's last level:
+    // left to the framework.
+    if (!scanContour (0, secondContour, offset) || !scanContour (secondContour, contour.size(), offset))
+    {
+        hits.clear();
+        return false;
+    }
+    points.resize ((size_t) (nextPoint - points.data()));
+
+    // By column, then by row, then by x: counted into place by row and then, keeping that order,
+    // by column; what is left is putting the few points of one pixel in order of x.
+    for (size_t i = 0; i < height; ++i)
+        rowStarts[i + 1] += rowStarts[i];
+    for (size_t i = 0; i < width; ++i)
+        pointStarts[i + 1] += pointStarts[i];
+    sortedPoints.resize (points.size());
+    cursors.assign (rowStarts.begin(), rowStarts.end() - 1);
+    for (const auto& p : points)
+        sortedPoints[cursors[p.key >> 8 & 0xfff]++] = p;
+    cursors.assign (pointStarts.begin(), pointStarts.end() - 1);
+    for (const auto& p : sortedPoints)
+        points[cursors[p.key >> 20]++] = p;
+    std::swap (points, sortedPoints);
+    for (auto* p = sortedPoints.data() + 1; p < sortedPoints.data() + sortedPoints.size(); ++p)
+    {
+        const auto item = *p;
+        auto* q = p;
+        for (; q > sortedPoints.data() && q[-1].key > item.key; --q)
+            *q = q[-1];
+        *q = item;
+    }
+    sweepColumns();
+    return true;
+}
+
+void StrokeRaster::addSides (const juce::Point<float>* vertices, size_t numVertices, float thickness)
+{
+    const auto near = [] (juce::Point<float> a, juce::Point<float> b)
+    { return nearlyEqual (a.x, b.x) && nearlyEqual (a.y, b.y); };
+
+    // The outline's segments and their sides, as the framework's stroker makes them: a segment
+    // shorter than 1/100 of a pixel joins the next; the closing one is always kept.
+    const float width = 0.5f * thickness;
+    maxMiterExtensionSquared = 9.0f * thickness * thickness;
+    sections.clear();
+    Section l {};
+    l.x1 = vertices[0].x;
+    l.y1 = vertices[0].y;
+    const auto addSegment = [&] (juce::Point<float> end, bool closes)
+    {
+        l.x2 = end.x;
+        l.y2 = end.y;
+        auto dx = l.x2 - l.x1;
+        auto dy = l.y2 - l.y1;
+        const auto hypotSquared = dx * dx + dy * dy;
+        if (!(closes || hypotSquared > 0.0001f))
+            return;
+        const auto len = std::sqrt (hypotSquared);
+        if (nearlyEqual (len, 0.0f))
+        {
+            l.rx1 = l.rx2 = l.lx1 = l.lx2 = l.x1;
+            l.ry1 = l.ry2 = l.ly1 = l.ly2 = l.y1;
+        }
+        else
+        {
+            const auto offset = width / len;
+            dx *= offset;
+            dy *= offset;
+            l.rx2 = l.x1 - dy;
+            l.ry2 = l.y1 + dx;
+            l.lx1 = l.x1 + dy;
+            l.ly1 = l.y1 - dx;
+            l.lx2 = l.x2 + dy;
+            l.ly2 = l.y2 - dx;
+            l.rx1 = l.x2 - dy;
+            l.ry1 = l.y2 + dx;
+        }
+        sections.push_back (l);
+        l.x1 = end.x;
+        l.y1 = end.y;
+    };
+    const auto start = vertices[0];
+    for (size_t i = 1; i < numVertices; ++i)
+        addSegment (vertices[i], i + 1 == numVertices && near (vertices[i], start));
+    if (!near (vertices[numVertices - 1], start))
+        addSegment (start, true);
+
+    // The left sides forward, joined, closed; then the right sides backward.
+    contour.clear();
+    const auto& first = sections.front();
+    const auto& last = sections.back();
+    contour.push_back ({ first.lx1, first.ly1 });
+    for (size_t i = 1; i < sections.size(); ++i)
+    {
+        const auto& a = sections[i - 1];
+        const auto& b = sections[i];
+        addJoint (a.lx1, a.ly1, a.lx2, a.ly2, b.lx1, b.ly1, b.lx2, b.ly2);
+    }
+    addJoint (last.lx1, last.ly1, last.lx2, last.ly2, first.lx1, first.ly1, first.lx2, first.ly2);
+
+    secondContour = contour.size();
+    contour.push_back ({ last.rx1, last.ry1 });
+    for (size_t i = sections.size() - 1; i-- > 0;)
+    {
+        const auto& a = sections[i + 1];
+        const auto& b = sections[i];
+        addJoint (a.rx1, a.ry1, a.rx2, a.ry2, b.rx1, b.ry1, b.rx2, b.ry2);
+    }
+    addJoint (first.rx1, first.ry1, first.rx2, first.ry2, last.rx1, last.ry1, last.rx2, last.ry2);
+}
+
+void StrokeRaster::addJoint (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
+{
+    if (!((nearlyEqual (x3, x4) && nearlyEqual (y3, y4)) || (nearlyEqual (x1, x2) && nearlyEqual (y1, y2))))
+    {
+        const auto intersection = lineIntersection (x1, y1, x2, y2, x3, y3, x4, y4);
+        if (intersection.intersects
+            || (0.0f < intersection.distanceBeyondLine1EndSquared
+                && intersection.distanceBeyondLine1EndSquared < maxMiterExtensionSquared))
+        {
+            contour.push_back (intersection.point);
+            return;
+        }
+    }
+    // A blunt joint: the miter would stick out too far, or a side has no direction.
+    contour.push_back ({ x2, y2 });
+    contour.push_back ({ x3, y3 });
+}
+
+forcedinline void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
+{
+    // The edge table's scan of one edge: y in 1/256 of a row, rounded half away from zero; steps
+    // of at most one sub-row run, shorter the flatter the edge; x at each step's middle, cut
+    // toward zero and clamped into the area.
+    const auto scaleY = [] (float y) { return (std::int64_t) (y * 256.0f + (y >= 0 ? 0.5f : -0.5f)); };
+    auto y1 = scaleY (fy1);
+    auto y2 = scaleY (fy2);
+    if (y1 == y2)
+        return;
+
+    y1 -= topLimit;
+    y2 -= topLimit;
+    const auto startY = y1;
+    int direction = -1;
+    if (y1 > y2)
+    {
+        std::swap (y1, y2);
+        direction = 1;
+    }
+    y1 = std::max (y1, (std::int64_t) 0);
+    y2 = std::min (y2, heightLimit);
+    if (y1 >= y2)
+        return;
+
+    const double startX = 256.0f * fx1;
+    const double multiplier = (fx2 - fx1) / (fy2 - fy1);
+    // 256 / (1 + |m|) in whole numbers, 1 from |m| = 255 on (where the integer part overflows too).
+    const auto slope = std::abs (multiplier);
+    const std::int64_t stepSize = slope < 255.0 ? 256 / (1 + (int) slope) : 1;
+    // At most one point per step and one more per row the edge crosses (and never more than one
+    // per 1/256 of a row).
+    if (const auto room = (size_t) (pointsEnd - nextPoint);
+        room < (size_t) (y2 - y1) + 2 && room < (size_t) ((y2 - y1) / stepSize + (y2 - y1) / 256 + 2))
+    {
+        const auto mostPoints = (size_t) ((y2 - y1) / stepSize + (y2 - y1) / 256 + 2);
+        const auto used = (size_t) (nextPoint - points.data());
+        points.resize (2 * (used + mostPoints));
+        nextPoint = points.data() + used;
+        pointsEnd = points.data() + points.size();
+    }
+    auto* next = nextPoint;
+    do
+    {
+        const auto step = std::min ({ stepSize, y2 - y1, 256 - (y1 & 255) });
+        const double x = startX + multiplier * (double) ((y1 + (step >> 1)) - startY);
+        // Cutting toward zero and then clamping, done in this order without overflowing.
+        const auto clampedX = x <= (double) leftLimit ? leftLimit
+            : x >= (double) (rightLimit - 1)          ? rightLimit - 1
+                                                      : (std::int64_t) x;
+        const auto inRow = (int) (clampedX - leftLimit);
+        const auto row = (int) (y1 >> 8);
+        *next++
+            = { (std::uint32_t) (inRow >> 8) << 20 | (std::uint32_t) row << 8 | (std::uint32_t) (inRow & 255),
+                  direction * (int) step };
+        ++pointStarts[(size_t) (inRow >> 8) + 1];
+        ++rowStarts[(size_t) row + 1];
+        y1 += step;
+    } while (y1 < y2);
+    nextPoint = next;
+}
+
+bool StrokeRaster::scanContour (size_t begin, size_t end, juce::Point<float> offset)
+{
+    // Moved as the edge table's transform moves each point: one float addition per coordinate.
+    const auto* v = contour.data();
+    const float dx = offset.x, dy = offset.y;
+    const float startX = v[begin].x + dx, startY = v[begin].y + dy;
+    float fromX = startX, fromY = startY;
+    for (size_t i = begin + 1; i < end; ++i)
+    {
+        const float toX = v[i].x + dx, toY = v[i].y + dy;
+        scanEdge (fromX, fromY, toX, toY);
+        fromX = toX;
+        fromY = toY;
+    }
+    if (fromX == startX && fromY == startY)
+        return true;
+    if (nearlyEqual (fromX, startX) && nearlyEqual (fromY, startY))
+        return false;
+    scanEdge (fromX, fromY, startX, startY);
+    return true;
+}
+
+void StrokeRaster::sweepColumns()
+{
+    // Across the columns, each row's winding so far: a pixel that holds points gets the area
+    // under the levels between them, as the edge table's iteration sums it (one division at
+    // the end); a pixel between two points of its row is a run's, at its level. A closed
+    // outline's windings come back to 0 at each row's last point.
+    const int width = bounds.getWidth();
+    const auto height = (size_t) bounds.getHeight();
+    winding.assign (height, 0);
+    active.resize (height);
+    nextActive.resize (height);
+    size_t numActive = 0;
+    const int top = bounds.getY();
+    const auto* p = sortedPoints.data();
+    size_t numHits = 0;
+    hits.resize (std::max (hits.capacity(), (size_t) 4096));
+    for (int c = 0; c < width; ++c)
+    {
+        columnStarts[(size_t) c] = (std::uint32_t) numHits;
+        const auto* columnEnd = sortedPoints.data() + pointStarts[(size_t) c + 1];
+        // At most a pixel per point and per row inside the stroke.
+        if (const auto most = numHits + (size_t) (columnEnd - p) + numActive; most > hits.size())
+            hits.resize (2 * most);
+        auto* hit = hits.data() + numHits;
+        const int* a = active.data();
+        const int* activeEnd = a + numActive;
+        int* stillActive = nextActive.data();
+        constexpr int none = std::numeric_limits<int>::max();
+        for (;;)
+        {
+            const int pointRow = p != columnEnd ? (int) (p->key >> 8 & 0xfff) : none;
+            // The rows inside the stroke above the next point's: pixels of runs.
+            for (; a != activeEnd && *a < pointRow; ++a)
+            {
+                *hit++ = { top + *a, (std::uint8_t) levelOfWinding (winding[(size_t) *a]), false };
+                *stillActive++ = *a;
+            }
+            if (pointRow == none)
+                break;
+            a += a != activeEnd && *a == pointRow ? 1 : 0;
+            const int row = pointRow;
+            int w = winding[(size_t) row];
+            int level = levelOfWinding (w), from = 0, area = 0;
+            for (; p != columnEnd && (int) (p->key >> 8 & 0xfff) == row; ++p)
+            {
+                const int x = (int) (p->key & 0xff);
+                area += (x - from) * level;
+                from = x;
+                w += p->winding;
+                level = levelOfWinding (w);
+            }
+            area += (256 - from) * level;
+            winding[(size_t) row] = w;
+            if (w != 0)
+                *stillActive++ = row;
+            if (const int coverage = area >> 8; coverage > 0)
+                *hit++ = { top + row, (std::uint8_t) std::min (coverage, 255), coverage < 255 };
+        }
+        numHits = (size_t) (hit - hits.data());
+        numActive = (size_t) (stillActive - nextActive.data());
+        std::swap (active, nextActive);
+    }
+    columnStarts[(size_t) width] = (std::uint32_t) numHits;
+    hits.resize (numHits);
 }

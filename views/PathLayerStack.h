@@ -3,7 +3,82 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+/** The pixels that Graphics::fillPath gives the framework's stroke of one closed outline of
+    straight lines (PathStrokeType (thickness).createStrokedPath: mitered joints, blunt where a
+    miter would reach more than three widths out), worked out from the outline's vertices without
+    building the stroke as a path or an edge table, column by column.
+
+    Both steps follow the framework's arithmetic: the stroke's two sides and joints in the same
+    float operations, their edges scanned in 1/256 of a pixel with the same rounding, sub-row steps
+    and clamp to the area, non-zero winding, and each pixel's coverage as the edge table's iteration
+    gives it (a lone edge pixel or a pixel of a run), so every pixel gets the same coverage as
+    from the framework. The buffers are kept between calls. [message thread]
+*/
+class StrokeRaster
+{
+public:
+    /** One pixel of the stroke. */
+    struct Hit
+    {
+        int row;            ///< image row
+        std::uint8_t level; ///< coverage; 255 with `single` false: full
+        bool single;        ///< a lone edge pixel (coverage as an extra alpha), else a run's pixel
+    };
+
+    /** Scans the stroke, `thickness` wide, of the closed outline through `vertices` (the first is
+        where the sub-path starts; the outline closes back to it) over the pixel rectangle `area`
+        of an image, vertices given in coordinates where image pixel (0, 0) lies at `origin`.
+        Returns false, leaving no pixels, when it cannot: a vertex not finite or beyond a million,
+        an area wider or taller than 4,096, a thickness not above 0, or a side of the stroke that
+        closes only within a float's precision (the edge table would settle its rows in a way
+        this scan does not follow): stroke it with the framework then. */
+    bool rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
+        juce::Rectangle<int> area, juce::Point<int> origin);
+
+    /** The pixels of the area's column i (0 at its left), top to bottom:
+        hits[columnStarts[i]] up to hits[columnStarts[i + 1]]. */
+    std::vector<Hit> hits;
+    std::vector<std::uint32_t> columnStarts;
+
+private:
+    struct Section
+    {
+        float x1, y1, x2, y2;     // the outline's segment
+        float lx1, ly1, lx2, ly2; // its left side
+        float rx1, ry1, rx2, ry2; // its right side
+    };
+
+    /** One step of an edge across a sub-row: where it crosses and its winding there. */
+    struct EdgePoint
+    {
+        std::uint32_t key; // column << 20 | row << 8 | x within the pixel, in 1/256
+        int winding;
+    };
+
+    void addSides (const juce::Point<float>* vertices, size_t numVertices, float thickness);
+    void addJoint (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+    bool scanContour (size_t begin, size_t end, juce::Point<float> offset);
+    void scanEdge (float x1, float y1, float x2, float y2);
+    void sweepColumns();
+
+    std::vector<Section> sections;
+    std::vector<juce::Point<float>> contour; // both sides' vertices, the first side's first
+    size_t secondContour = 0;                // where the second side starts in `contour`
+    std::vector<EdgePoint> points, sortedPoints;
+    std::vector<std::uint32_t> pointStarts; // per column, where its points start in sortedPoints
+    std::vector<std::uint32_t> rowStarts;   // per row, where its points start when sorted by row
+    std::vector<std::uint32_t> cursors;     // scratch: per row or column, the next free place
+    std::vector<int> winding;               // per row of the area, the winding left of the sweep
+    std::vector<int> active, nextActive;    // the rows inside the stroke at the sweep's column edge
+    EdgePoint* nextPoint = nullptr;         // where scanEdge writes into `points`
+    EdgePoint* pointsEnd = nullptr;
+    juce::Rectangle<int> bounds;
+    std::int64_t topLimit = 0, heightLimit = 0, leftLimit = 0, rightLimit = 0; // in 1/256
+    float maxMiterExtensionSquared = 0.0f;
+};
 
 /** Curves over a plot, each the translucent fill of the area under it and the stroke of its
     outline, blended onto an image with the pixels that filling and stroking them one after
@@ -14,9 +89,11 @@
     comes straight from the curve's segments over that column (the area under them, exactly). The
     columns are walked once; a run of rows under one set of fills is blended with their combined
     result (the fills' blends of each distinct input pixel, done once and kept), so the fills cost
-    about one pass over the covered pixels whatever their number. The strokes keep the
-    framework's outlines and edge tables: their pixels are collected first, and where a column
-    meets one, that pixel gets every fill and stroke over it in the order of the plain steps.
+    about one pass over the covered pixels whatever their number. A stroke given by its thickness
+    is scanned from the curve's vertices (StrokeRaster), one given as a path through the
+    framework's edge table, both to the framework's coverage: their pixels are collected first,
+    and where a column meets one, that pixel gets every fill and stroke over it in the order of
+    the plain steps.
 
     An outline that is not such a curve (see addCurve), or more than 32 curves, is drawn step by
     step through a Graphics instead: the same pixels as the plain steps.
@@ -40,6 +117,12 @@ public:
         buildSpectrumPath makes it. `key`, when not 0, names the two paths (the caller's promise:
         another pair never comes under the same key) for keepCurve in the next paint. */
     void addCurve (const juce::Path& outline, juce::Colour fillColour, const juce::Path& stroke,
+        juce::Colour strokeColour, std::uint64_t key = 0);
+
+    /** As above, the stroke being the framework's stroke of the outline, `strokeThickness` wide
+        (PathStrokeType (strokeThickness) at one device pixel per unit), which is then not built
+        as a path unless the curves are drawn step by step. */
+    void addCurve (const juce::Path& outline, juce::Colour fillColour, float strokeThickness,
         juce::Colour strokeColour, std::uint64_t key = 0);
 
     /** Adds on top the curve that was added under `key` (not 0) in this place in the last paint,
@@ -70,7 +153,7 @@ private:
         std::uint32_t offset;
     };
 
-    /** One pixel of a stroke's edge table, as the solid-colour filler would blend it. */
+    /** One pixel of a stroke, as the solid-colour filler would blend it. */
     struct StrokeHit
     {
         int row;            ///< view row
@@ -81,34 +164,42 @@ private:
 
     struct Curve
     {
-        juce::Path outline, stroke;
+        juce::Path outline, stroke; ///< `stroke` empty while `strokeThickness` is above 0
+        float strokeThickness = 0.0f;
         juce::Colour fillColour, strokeColour;
         juce::PixelARGB fill; ///< premultiplied
         bool isFunctionOfX;
         int rowEnd;                  ///< one past the last row of the fill (its base), clipped to the area
         std::uint64_t key = 0;       ///< as added; 0: none
         std::vector<Column> columns; ///< one per column of the area
-        std::vector<std::uint8_t> levels; ///< the columns' partial levels
-        bool hitsCollected = false;       ///< `hits` and `hitColumns` hold its stroke's pixels
-        std::vector<StrokeHit> hits;      ///< row by row, `curve` its place
-        std::vector<int> hitColumns;      ///< the column of each hit
+        std::vector<std::uint8_t> levels;     ///< the columns' partial levels
+        bool hitsCollected = false;           ///< `hits` and `hitStarts` hold its stroke's pixels
+        std::vector<StrokeRaster::Hit> hits;  ///< column by column, each top to bottom
+        std::vector<std::uint32_t> hitStarts; ///< per column, its first entry in `hits`
     };
 
     struct StrokeRecorder;
 
+    Curve& startCurve (
+        const juce::Path& outline, juce::Colour fillColour, juce::Colour strokeColour, std::uint64_t key);
     bool measureColumns (Curve& curve, const juce::Path& outline);
+    void scanStroke (Curve& curve);
     void collectStrokeHits();
     template <typename Pixel> void blendColumns (juce::Image::BitmapData& data);
-    void drawStepByStep (juce::Image& image) const;
+    void drawStepByStep (juce::Image& image);
 
     juce::Rectangle<int> area;
     juce::Point<int> origin;
     std::vector<Curve> curves; // the first numCurves are this paint's; the rest wait for keepCurve
     size_t numCurves = 0;
-    size_t lastNumCurves = 0;               // the last paint's
-    bool allKept = false;                   // every curve of this paint so far came through keepCurve
-    std::vector<StrokeHit> hitsByColumn;    // the strokes' pixels per column
-    std::vector<std::uint32_t> hitStarts;   // per column, the first of its entries in hitsByColumn
-    std::vector<std::uint64_t> mergedKeys;  // the curves' keys when hitsByColumn was merged; 0: none
-    std::vector<juce::Point<float>> points; // scratch: the outline's vertices
+    size_t lastNumCurves = 0;              // the last paint's
+    bool allKept = false;                  // every curve of this paint so far came through keepCurve
+    std::vector<StrokeHit> hitsByColumn;   // the strokes' pixels per column
+    std::vector<std::uint32_t> hitStarts;  // per column, the first of its entries in hitsByColumn
+    std::vector<std::uint64_t> mergedKeys; // the curves' keys when hitsByColumn was merged; 0: none
+    std::vector<std::pair<int, StrokeRaster::Hit>> tableHits; // scratch: an edge table's pixels
+    std::vector<std::pair<int, StrokeHit>> hitsByRow;         // scratch: the strokes' pixels by row
+    std::vector<std::uint32_t> rowCursors, columnCursors;     // scratch: the next free places
+    std::vector<juce::Point<float>> points;                   // scratch: the outline's vertices
+    StrokeRaster raster;
 };

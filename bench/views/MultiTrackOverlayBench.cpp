@@ -4,7 +4,8 @@
 // callout style, the same with every spectrum moving between paints, and in chip style with
 // every step drawn on the context (the curves filled and stroked one after another); the clash
 // detector alone; and the hatching laid from tiles beside the same hatching drawn line by line
-// through a clip list. Each figure also reads as a fraction of the editor's 33 ms tick.
+// through a clip list. Each figure also reads as a fraction of the editor's 33 ms tick. Two
+// runs of chips moving over 20 and 40 paints are there for instruction counts.
 #include "bench/support/BenchSupport.h"
 #include "views/ClashDetection.h"
 #include "views/MultiTrackOverlay.h"
@@ -112,6 +113,14 @@ BENCHMARK_CAPTURE (paintOverlay, callouts, 1)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintOverlay, chips_moving, 0, true, true)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintOverlay, callouts_moving, 1, true, true)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintOverlay, chips_plain_steps, 0, false)->Unit (benchmark::kMillisecond);
+// Chips moving over a set number of paints, for instruction counts: the difference of the two
+// runs is 20 steady paints, whatever the first paint costs and however fast the machine runs.
+BENCHMARK_CAPTURE (paintOverlay, callgrind_20_paints, 0, true, true)
+    ->Iterations (20)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintOverlay, callgrind_40_paints, 0, true, true)
+    ->Iterations (40)
+    ->Unit (benchmark::kMillisecond);
 
 void clashBands (benchmark::State& state)
 {

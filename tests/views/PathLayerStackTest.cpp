@@ -2,7 +2,8 @@
 // its stroke) blended in one pass, against the same fills and strokes drawn one after another with
 // Graphics::fillPath: within 4/255 per channel for steep and flat curves, overlaps and crossings,
 // an origin and part of the image, ARGB and RGB targets and long stacks; outlines that are not
-// such curves are drawn step by step, to the bit.
+// such curves are drawn step by step, to the bit. The strokes scanned from a curve's vertices
+// cover each pixel as the framework's stroked path and edge table do.
 #include "views/PathLayerStack.h"
 
 #include "tests/support/TestImages.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -225,5 +228,190 @@ TEST (PathLayerStack, AStrokeUnderLaterFillsIsTintedAsTheyWouldTintIt)
         EXPECT_LE (maxChannelDifference (
                        stacked (format, w, h, layers, { 0, 0, w, h }), plainSteps (format, w, h, layers)),
             4);
+}
+/** A stroke's pixels as the framework gives them: its stroked path's edge table over the area,
+    each pixel as the iteration hands it over, column by column and top to bottom. */
+struct FrameworkPixels
+{
+    struct Pixel
+    {
+        int column, row, level;
+        bool single;
+        bool operator== (const Pixel& other) const
+        {
+            return column == other.column && row == other.row && level == other.level
+                && single == other.single;
+        }
+    };
+    std::vector<Pixel> pixels;
+    int left = 0, row = 0;
+
+    void setEdgeTableYPos (int y) { row = y; }
+    void handleEdgeTablePixel (int x, int level) { pixels.push_back ({ x - left, row, level, true }); }
+    void handleEdgeTablePixelFull (int x) { pixels.push_back ({ x - left, row, 255, false }); }
+    void handleEdgeTableLine (int x, int width, int level)
+    {
+        for (int i = 0; i < width; ++i)
+            pixels.push_back ({ x + i - left, row, level, false });
+    }
+    void handleEdgeTableLineFull (int x, int width) { handleEdgeTableLine (x, width, 255); }
+};
+
+std::vector<FrameworkPixels::Pixel> frameworkStroke (
+    const juce::Path& outline, float thickness, juce::Rectangle<int> area, juce::Point<int> origin)
+{
+    juce::Path stroke;
+    juce::PathStrokeType (thickness).createStrokedPath (stroke, outline, {}, 1.0f);
+    FrameworkPixels recorder;
+    recorder.left = area.getX();
+    const juce::EdgeTable table (
+        area, stroke, juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y));
+    table.iterate (recorder);
+    std::stable_sort (recorder.pixels.begin(), recorder.pixels.end(),
+        [] (const auto& a, const auto& b) { return a.column < b.column; });
+    return recorder.pixels;
+}
+
+std::vector<FrameworkPixels::Pixel> rasterStroke (StrokeRaster& raster, const juce::Path& outline,
+    float thickness, juce::Rectangle<int> area, juce::Point<int> origin)
+{
+    std::vector<juce::Point<float>> vertices;
+    for (juce::Path::Iterator it (outline); it.next();)
+        if (it.elementType != juce::Path::Iterator::closePath)
+            vertices.push_back ({ it.x1, it.y1 });
+    std::vector<FrameworkPixels::Pixel> pixels;
+    if (!raster.rasterise (vertices.data(), vertices.size(), thickness, area, origin))
+        return pixels;
+    for (int column = 0; column < area.getWidth(); ++column)
+        for (auto i = raster.columnStarts[(size_t) column]; i < raster.columnStarts[(size_t) column + 1]; ++i)
+        {
+            const auto& hit = raster.hits[i];
+            pixels.push_back ({ column, hit.row, hit.level, hit.single });
+        }
+    return pixels;
+}
+
+/** A curve as the overlay builds one: from (left, base) up through `levels` (y at evenly spaced
+    x from left to right) and down to (right, base), closed along the base. */
+juce::Path curveThrough (const std::vector<float>& levels, float left, float right, float base)
+{
+    juce::Path p;
+    p.startNewSubPath (left, base);
+    const auto n = levels.size();
+    for (size_t i = 0; i < n; ++i)
+        p.lineTo (left + (float) i / (float) (n - 1) * (right - left), levels[i]);
+    p.lineTo (right, base);
+    p.closeSubPath();
+    return p;
+}
+
+TEST (StrokeRaster, ScannedStrokesCoverEveryPixelAsTheFrameworksStrokeAndEdgeTable)
+{
+    std::mt19937 random (5);
+    const auto uniform
+        = [&] (float lo, float hi) { return std::uniform_real_distribution<float> (lo, hi) (random); };
+    const auto levels = [&] (int n, auto&& levelAt)
+    {
+        std::vector<float> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back (levelAt (i));
+        return v;
+    };
+    constexpr float w = 300.0f, h = 160.0f;
+
+    struct Case
+    {
+        const char* name;
+        juce::Path outline;
+    };
+    const Case cases[] = {
+        { "jagged noise",
+            curveThrough (levels (300, [&] (int) { return uniform (10.0f, 150.0f); }), 0.0f, w, h) },
+        { "noise a pixel high",
+            curveThrough (levels (300, [&] (int) { return 80.0f + uniform (-1.0f, 1.0f); }), 0.0f, w, h) },
+        { "flat on a whole row", curveThrough (levels (300, [] (int) { return 60.0f; }), 0.0f, w, h) },
+        { "flat between rows", curveThrough (levels (300, [] (int) { return 60.37f; }), 0.0f, w, h) },
+        { "steep cliffs",
+            curveThrough (
+                levels (300, [] (int i) { return (i / 7) % 2 == 0 ? 12.5f : 148.25f; }), 0.0f, w, h) },
+        { "spikes sharper than the miter limit",
+            curveThrough (levels (300, [] (int i) { return i % 23 == 0 ? 2.0f : 140.0f; }), 0.0f, w, h) },
+        { "dense points, some closer than 1/100 of a pixel",
+            curveThrough (levels (1200, [&] (int i) { return i % 5 < 2 ? 70.0f : uniform (40.0f, 100.0f); }),
+                0.0f, w, h) },
+        { "wide apart points, fractional x",
+            curveThrough (levels (37, [&] (int) { return uniform (5.0f, 155.0f); }), 0.0f, w, h) },
+        { "leaving at the top and bottom",
+            curveThrough (levels (300, [&] (int) { return uniform (-40.0f, 200.0f); }), 0.0f, w, h) },
+        { "base below the area",
+            curveThrough (levels (300, [&] (int) { return uniform (30.0f, 150.0f); }), 0.0f, w, h + 25.0f) },
+        { "leaving at the left and right",
+            curveThrough (
+                levels (320, [&] (int) { return uniform (20.0f, 150.0f); }), -13.5f, w + 9.25f, h) },
+        { "pinned to the top",
+            curveThrough (levels (300, [] (int i) { return i % 40 < 30 ? 0.0f : 90.0f; }), 0.0f, w, h) },
+    };
+    struct Placement
+    {
+        const char* name;
+        juce::Rectangle<int> area;
+        juce::Point<int> origin;
+    };
+    const Placement placements[] = {
+        { "the whole plot", { 0, 0, (int) w, (int) h }, {} },
+        { "part of it, through an origin", { 20, 5, 150, 70 }, { 7, -3 } },
+        { "a repainted part of a larger image", { 3, 2, 140, 90 }, { 110, 40 } },
+    };
+
+    StrokeRaster raster;
+    for (const auto& c : cases)
+        for (const auto& placement : placements)
+            for (const float thickness : { 1.4f, 2.0f })
+            {
+                SCOPED_TRACE (
+                    juce::String (c.name) + ", " + placement.name + ", " + juce::String (thickness));
+                const auto expected
+                    = frameworkStroke (c.outline, thickness, placement.area, placement.origin);
+                const auto actual
+                    = rasterStroke (raster, c.outline, thickness, placement.area, placement.origin);
+                EXPECT_EQ (actual.size(), expected.size());
+                size_t differing = 0;
+                for (size_t i = 0; i < std::min (actual.size(), expected.size()); ++i)
+                    if (!(actual[i] == expected[i]))
+                    {
+                        if (differing++ == 0)
+                            ADD_FAILURE() << "first different pixel: column " << expected[i].column
+                                          << ", row " << expected[i].row << ", level " << expected[i].level
+                                          << " (" << actual[i].level << "), single " << expected[i].single;
+                    }
+                EXPECT_EQ (differing, 0u);
+            }
+}
+TEST (StrokeRaster, CurvesOutOfTheScansRangeAreStrokedByTheFramework)
+{
+    // A spike to five million pixels above the plot: the scan refuses it, and the stack strokes
+    // that curve with the framework's path and edge table instead, the same picture.
+    constexpr int w = 200, h = 100;
+    std::vector<float> levels (200, 60.0f);
+    levels[80] = -5.0e6f;
+    const auto outline = curveThrough (levels, 0.0f, (float) w, (float) h);
+
+    StrokeRaster raster;
+    std::vector<juce::Point<float>> vertices { { 0.0f, (float) h }, { 1.0f, -5.0e6f }, { 2.0f, (float) h } };
+    EXPECT_FALSE (raster.rasterise (vertices.data(), vertices.size(), 1.4f, { 0, 0, w, h }, {}));
+
+    const std::vector<Layer> layers { layerOf (outline, juce::Colour (0xff3c8ce6), 1.4f, 0xe6) };
+    juce::Image image (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        paintBackground (g, w, h);
+    }
+    PathLayerStack stack;
+    stack.begin ({ 0, 0, w, h }, {});
+    stack.addCurve (outline, layers[0].fill, 1.4f, layers[0].strokeColour);
+    stack.blendOnto (image);
+    const auto expected = plainSteps (juce::Image::RGB, w, h, layers);
+    EXPECT_LE (maxChannelDifference (image, expected), 4);
+    EXPECT_GT (maxChannelDifference (expected, plainSteps (juce::Image::RGB, w, h, {})), 100);
 }
 } // namespace
