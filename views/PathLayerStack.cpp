@@ -460,8 +460,10 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
 
         // A pixel some stroke or a fill's edge touches: every fill and stroke over it, in the
         // plain order. `full` and `partial` are the fills over its row, fully and in part.
-        const auto blendInOrder = [&] (Pixel& p, int row, juce::uint32 full, juce::uint32 partial)
+        const auto blendInOrder = [&] (Pixel& target, int row, juce::uint32 full, juce::uint32 partial)
         {
+            // Blended in a local copy: the image's bytes are written once.
+            auto p = target;
             // The curves whose strokes touch the pixel: at most one entry each, in curve order.
             juce::uint32 stroked = 0;
             for (const auto* h = hit; h != hitsEnd && h->row == row; ++h)
@@ -506,6 +508,7 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
                 }
                 ++hit;
             }
+            target = p;
         };
 
         const int fillsBegin = numEvents > 0 ? events[0].row : rowEnd;
