@@ -338,7 +338,7 @@ void PathLayerStack::collectStrokeHits()
     for (size_t i = 0; i < height; ++i)
         rowCursors[i + 1] += rowCursors[i];
     for (size_t i = 0; i < width; ++i)
-        hitStarts[i + 1] += hitStarts[i];
+        hitStarts[i + 1] += hitStarts[i] + 1;
 
     hitsByRow.resize (total);
     for (size_t index = 0; index < numCurves; ++index)
@@ -352,7 +352,10 @@ void PathLayerStack::collectStrokeHits()
                     = { (int) i, { hit.row + origin.y, (std::uint8_t) index, hit.level, hit.single } };
             }
     }
-    hitsByColumn.resize (total);
+    // Each column ends in an entry below every row, so the walk's look-ahead needs no end test.
+    hitsByColumn.resize (total + width);
+    for (size_t i = 0; i < width; ++i)
+        hitsByColumn[hitStarts[i + 1] - 1] = { std::numeric_limits<int>::max(), 0, 0, false };
     columnCursors.assign (hitStarts.begin(), hitStarts.end() - 1);
     for (const auto& hit : hitsByRow)
         hitsByColumn[columnCursors[(size_t) hit.first]++] = hit.second;
@@ -448,7 +451,7 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
                 events[numEvents++] = { end, bit, Event::ends };
         }
         const auto* hit = hitsByColumn.data() + hitStarts[(size_t) i];
-        const auto* hitsEnd = hitsByColumn.data() + hitStarts[(size_t) i + 1];
+        const auto* hitsEnd = hitsByColumn.data() + hitStarts[(size_t) i + 1] - 1;
         if (numEvents == 0 && hit == hitsEnd)
             continue;
         std::sort (events.begin(), events.begin() + (std::ptrdiff_t) numEvents,
@@ -459,12 +462,16 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
             = [&] (int row) { return reinterpret_cast<Pixel*> (top + (row - origin.y) * stride); };
 
         // A pixel some stroke or a fill's edge touches: every fill and stroke over it, in the
-        // plain order. `full` and `partial` are the fills over its row, fully and in part.
-        const auto blendInOrder = [&] (Pixel& p, int row, juce::uint32 full, juce::uint32 partial)
+        // plain order. `full` and `partial` are the fills over its row, fully and in part. Inlined
+        // at each use: as a call, its set-up cost about what a layer's blend does.
+        const auto blendInOrder = [&](Pixel & target, int row, juce::uint32 full, juce::uint32 partial)
+            __attribute__ ((always_inline))
         {
+            // Blended in a local copy: the image's bytes are written once.
+            auto p = target;
             // The curves whose strokes touch the pixel: at most one entry each, in curve order.
             juce::uint32 stroked = 0;
-            for (const auto* h = hit; h != hitsEnd && h->row == row; ++h)
+            for (const auto* h = hit; h->row == row; ++h)
                 stroked |= 1u << h->curve;
 
             // The fills under the pixel's first stroke and first partial fill come from the
@@ -506,10 +513,11 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
                 }
                 ++hit;
             }
+            target = p;
         };
 
         const int fillsBegin = numEvents > 0 ? events[0].row : rowEnd;
-        for (; hit != hitsEnd && hit->row < fillsBegin;)
+        for (; hit->row < fillsBegin;)
             blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
 
         juce::uint32 full = 0, partial = 0;
@@ -543,7 +551,7 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
                 for (int r = row; r < next;)
                 {
                     // Up to the next pixel a stroke touches, each distinct input blended once.
-                    const int plainEnd = hit != hitsEnd && hit->row < next ? hit->row : next;
+                    const int plainEnd = hit->row < next ? hit->row : next;
                     for (; r < plainEnd; ++r, p = juce::addBytesToPointer (p, stride))
                     {
                         const auto in = valueOf (*p);
@@ -570,7 +578,7 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
             }
             else
             {
-                for (; hit != hitsEnd && hit->row < next;)
+                for (; hit->row < next;)
                     blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
             }
             row = next;

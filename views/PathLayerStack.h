@@ -194,7 +194,7 @@ private:
     size_t numCurves = 0;
     size_t lastNumCurves = 0;              // the last paint's
     bool allKept = false;                  // every curve of this paint so far came through keepCurve
-    std::vector<StrokeHit> hitsByColumn;   // the strokes' pixels per column
+    std::vector<StrokeHit> hitsByColumn;   // the strokes' pixels per column, each then a row-max mark
     std::vector<std::uint32_t> hitStarts;  // per column, the first of its entries in hitsByColumn
     std::vector<std::uint64_t> mergedKeys; // the curves' keys when hitsByColumn was merged; 0: none
     std::vector<std::pair<int, StrokeRaster::Hit>> tableHits; // scratch: an edge table's pixels
