@@ -255,7 +255,6 @@ public:
     int ticksWithoutPaint = 0;
     juce::uint64 framesPaintedAtTick = 0;
     void countFramesPainted();
-    void parentHierarchyChanged() override;
     bool isRefreshResting() const noexcept { return ticksWithoutPaint >= ticksBeforeRefreshRests; }
 
     //==============================================================================

@@ -50,17 +50,6 @@ void DravenelAudioProcessorEditor::timerCallback()
     }
 }
 
-void DravenelAudioProcessorEditor::parentHierarchyChanged()
-{
-    // Off screen, the framework would keep the refresh of the window it left running for it.
-    if (getPeer() == nullptr && followingRefresh)
-    {
-        followingRefresh = false;
-        ticksWithoutPaint = ticksBeforeRefreshRests;
-        refreshAttachment = {};
-    }
-}
-
 void DravenelAudioProcessorEditor::countFramesPainted()
 {
     const auto* peer = getPeer();

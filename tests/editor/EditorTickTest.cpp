@@ -285,16 +285,22 @@ protected:
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
     }
+
+    /** Puts `window` on the desktop and waits until it shows. */
+    static bool show (juce::Component& window)
+    {
+        window.setTopLeftPosition (40, 40);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        return testwait::waitUntil ([&] { return window.getPeer() != nullptr && window.isShowing(); });
+    }
 };
 
 TEST_F (EditorTickOnDisplay, ControlsTheUserHoldsAreLeftAloneUntilLetGo)
 {
     DravenelAudioProcessorEditor editor (*analyser);
-    editor.setTopLeftPosition (40, 40);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
     editor.setPage (3);
-    ASSERT_TRUE (testwait::waitUntil ([&] { return editor.getPeer() != nullptr && editor.isShowing(); }));
+    ASSERT_TRUE (show (editor));
     auto* peer = editor.getPeer();
     auto& p = *analyser;
 
@@ -336,10 +342,7 @@ TEST_F (EditorTickOnDisplay, ControlsTheUserHoldsAreLeftAloneUntilLetGo)
 TEST_F (EditorTickOnDisplay, OnScreenTheDisplaysRefreshesTakeTheTicksAtTheTicksOwnRate)
 {
     DravenelAudioProcessorEditor editor (*analyser);
-    editor.setTopLeftPosition (40, 40);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    ASSERT_TRUE (testwait::waitUntil ([&] { return editor.getPeer() != nullptr && editor.isShowing(); }));
+    ASSERT_TRUE (show (editor));
 
     // Every tick lowers the Snap countdown by one, so it counts the ticks.
     constexpr int start = 1 << 20;
@@ -388,10 +391,7 @@ TEST_F (EditorTickOnDisplay, OnScreenTheDisplaysRefreshesTakeTheTicksAtTheTicksO
 TEST_F (EditorTickOnDisplay, InSilenceTheTimerTakesTheTicksUntilTheWindowPaintsAgain)
 {
     DravenelAudioProcessorEditor editor (*analyser);
-    editor.setTopLeftPosition (40, 40);
-    editor.addToDesktop (0);
-    editor.setVisible (true);
-    ASSERT_TRUE (testwait::waitUntil ([&] { return editor.getPeer() != nullptr && editor.isShowing(); }));
+    ASSERT_TRUE (show (editor));
     constexpr int start = 1 << 20;
     const auto ticks = [&] { return start - editor.snapCountdown; };
 
@@ -448,9 +448,8 @@ TEST_F (EditorTickOnDisplay, AWindowWithNothingToDoLetsItsRefreshRestAndWakesFor
         }
     } window;
     window.setOpaque (true);
-    window.setBounds (40, 40, 200, 120);
-    window.addToDesktop (0);
-    window.setVisible (true);
+    window.setSize (200, 120);
+    ASSERT_TRUE (show (window));
     ASSERT_TRUE (testwait::waitUntil ([&] { return window.paints > 0; })) << "never painted";
 
     // The refresh runs from a timer (100 Hz on a display that names no rate), a few wake-ups of
@@ -490,6 +489,17 @@ TEST_F (EditorTickOnDisplay, AWindowWithNothingToDoLetsItsRefreshRestAndWakesFor
     window.repaint();
     EXPECT_TRUE (testwait::waitUntil ([&] { return window.paints > paintsBefore; }))
         << "a repaint at rest was never painted";
+
+    // A component that leaves the window stops listening to its refresh.
+    {
+        juce::Component child;
+        window.addAndMakeVisible (child);
+        int refreshes = 0;
+        const juce::VBlankAttachment attachment { &child, [&] { ++refreshes; } };
+        ASSERT_TRUE (testwait::waitUntil ([&] { return refreshes >= 3; })) << "no refresh for the child";
+        window.removeChildComponent (&child);
+        EXPECT_TRUE (waitForRest()) << "the refresh kept running for a component that left the window";
+    }
     window.removeFromDesktop();
 }
 
