@@ -91,14 +91,6 @@ juce::ColourGradient curveGradient (float alpha, float left, float right)
     return gradient;
 }
 
-// Columns of a curve across a plot this wide: one per pixel, 2 to 1,024.
-int curveColumns (float width)
-{
-    return width >= static_cast<float> (spectrumdisplay::maxCurvePoints)   ? spectrumdisplay::maxCurvePoints
-        : !(width >= static_cast<float> (spectrumdisplay::minCurvePoints)) ? spectrumdisplay::minCurvePoints
-                                                                           : static_cast<int> (width);
-}
-
 // Margin around the plot in the pre-rendered fill gradient.
 constexpr int strokeMargin = 2;
 
@@ -170,13 +162,6 @@ void SpectrumAnalyzer::computeShown (Shown& into) const
         return;
 
     // The same columns, bands and clamps as the paint: equal levels draw equal pixels.
-    const auto shownLevel = [this] (const float* mags, float f, float octaves)
-    {
-        const float level
-            = displayLevelDb (bandLevel (mags, numBins, sampleRate, f, octaves), f, tiltDbPerOct, calibDb);
-        return clampLevel (level, floorDb, spectrumdisplay::topDb);
-    };
-
     if (hudMode)
     {
         // A bar of half a pixel or less and a tick within 0.2 dB of the floor are not drawn.
@@ -197,20 +182,23 @@ void SpectrumAnalyzer::computeShown (Shown& into) const
     computeCurveLevels (into.levels, curveColumns (static_cast<float> (plotArea.getWidth())));
 }
 
+float SpectrumAnalyzer::shownLevel (const float* mags, float f, float octaves) const
+{
+    // The same clamps as levelToY's: a level drawn from here lands where drawing it unclamped
+    // does.
+    const float level
+        = displayLevelDb (bandLevel (mags, numBins, sampleRate, f, octaves), f, tiltDbPerOct, calibDb);
+    return clampLevel (level, floorDb, spectrumdisplay::topDb);
+}
+
 void SpectrumAnalyzer::computeCurveLevels (std::vector<float>& into, int n) const
 {
     into.clear();
-    // The same clamps as levelToY's: a level drawn from here lands where drawing it unclamped
-    // does.
     for (const float* mags : { magnitudes.data(), peakHold.data() })
         for (int i = 0; i < n; ++i)
-        {
-            const float f = fractionToFrequency (static_cast<float> (i) / static_cast<float> (n - 1));
-            const float level
-                = displayLevelDb (bandLevel (mags, numBins, sampleRate, f, spectrumdisplay::curveBandOctaves),
-                    f, tiltDbPerOct, calibDb);
-            into.push_back (clampLevel (level, floorDb, spectrumdisplay::topDb));
-        }
+            into.push_back (
+                shownLevel (mags, fractionToFrequency (static_cast<float> (i) / static_cast<float> (n - 1)),
+                    spectrumdisplay::curveBandOctaves));
 }
 
 void SpectrumAnalyzer::keepCurveLevelsKey (int n)
@@ -512,14 +500,7 @@ void SpectrumAnalyzer::paintCurve (juce::Graphics& g, juce::Rectangle<float> plo
         return juce::Point<float> (left + t * width, levelToY (curve[i], floorDb, top, bottom - top));
     };
 
-    // buildSpectrumPath's outline, from levels already at hand.
-    juce::Path outline;
-    outline.preallocateSpace (3 * (n + 3));
-    outline.startNewSubPath (left, bottom);
-    for (int i = 0; i < n; ++i)
-        outline.lineTo (pointAt (levels, i));
-    outline.lineTo (right, bottom);
-    outline.closeSubPath();
+    const auto outline = spectrumOutline (levels, n, floorDb, left, top, right, bottom);
     const juce::PathStrokeType stroke (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 
     // The cached fill stands in for the gradient fill only where one image pixel is one device

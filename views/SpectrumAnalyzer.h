@@ -115,6 +115,8 @@ private:
     };
     /** Computes what a paint would show into `into`, reusing its storage. */
     void computeShown (Shown& into) const;
+    /** The clamped display level of `mags` in a band `octaves` wide around f, as a paint draws it. */
+    float shownLevel (const float* mags, float f, float octaves) const;
     /** The curve's and then the peak hold's clamped levels at n columns, into `into`. */
     void computeCurveLevels (std::vector<float>& into, int n) const;
     /** The levels the normal layout's paint draws at n columns: those the last feed computed

@@ -145,17 +145,17 @@ float levelToY (float levelDb, float floorDb, float top, float height)
     return top + ((v - topDb) / (floorDb - topDb)) * height;
 }
 
+int curveColumns (float width)
+{
+    return width >= static_cast<float> (maxCurvePoints)   ? maxCurvePoints
+        : !(width >= static_cast<float> (minCurvePoints)) ? minCurvePoints
+                                                          : static_cast<int> (width);
+}
+
 juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate, float tiltDbPerOct,
     float calibDb, float floorDb, float left, float top, float right, float bottom)
 {
-    const float width = right - left;
-    const int n = width >= static_cast<float> (maxCurvePoints) ? maxCurvePoints
-        : !(width >= static_cast<float> (minCurvePoints))      ? minCurvePoints
-                                                               : static_cast<int> (width);
-
-    juce::Path path;
-    path.preallocateSpace (3 * (n + 3));
-    path.startNewSubPath (left, bottom);
+    const int n = curveColumns (right - left);
 
     // Running sums of the trapezoids, so a wide band near the top costs two look-ups rather than a
     // walk over its bins; narrow bands sum directly, as bandLevel does.
@@ -208,16 +208,27 @@ juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate,
         }
     }
 
+    static thread_local std::vector<float> levels;
+    levels.resize (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
+        levels[static_cast<size_t> (i)]
+            = displayLevelDbAt (bandLevelWith (mags, numBins, points.edges[static_cast<size_t> (i)], inner),
+                points.tiltOctaves[static_cast<size_t> (i)], tiltDbPerOct, calibDb);
+    return spectrumOutline (levels.data(), n, floorDb, left, top, right, bottom);
+}
+
+juce::Path spectrumOutline (
+    const float* levels, int n, float floorDb, float left, float top, float right, float bottom)
+{
+    const float width = right - left;
+    juce::Path path;
+    path.preallocateSpace (3 * (n + 3));
+    path.startNewSubPath (left, bottom);
     for (int i = 0; i < n; ++i)
     {
         const float t = static_cast<float> (i) / static_cast<float> (n - 1);
-        const float x = left + t * width;
-        const float level
-            = displayLevelDbAt (bandLevelWith (mags, numBins, points.edges[static_cast<size_t> (i)], inner),
-                points.tiltOctaves[static_cast<size_t> (i)], tiltDbPerOct, calibDb);
-        path.lineTo (x, levelToY (level, floorDb, top, bottom - top));
+        path.lineTo (left + t * width, levelToY (levels[i], floorDb, top, bottom - top));
     }
-
     path.lineTo (right, bottom);
     path.closeSubPath();
     return path;

@@ -54,11 +54,18 @@ float displayLevelDb (float bandLevel, float hz, float tiltDbPerOct, float calib
     below, and NaN) at the bottom. */
 float levelToY (float levelDb, float floorDb, float top, float height);
 
+/** The points of a spectrum curve across a plot this wide: one per pixel column, 2 to 1,024. */
+int curveColumns (float width);
+
 /** The closed outline of a spectrum curve over the plot (left, top, right, bottom): one point per
     pixel column (2 to 1,024) at the display level of its 1/12-octave band, from (left, bottom) up
     the curve to (right, bottom) and closed along the bottom edge. */
 juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate, float tiltDbPerOct,
     float calibDb, float floorDb, float left, float top, float right, float bottom);
+
+/** buildSpectrumPath's outline through n levels (dB, evenly across the plot) already worked out. */
+juce::Path spectrumOutline (
+    const float* levels, int n, float floorDb, float left, float top, float right, float bottom);
 
 /** Grid step in dB: 6 when the range (6 - floorDb) is at most 72 dB and the plot is at least 170 px
     high, else 12. */
