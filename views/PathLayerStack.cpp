@@ -433,159 +433,185 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
     for (size_t l = 0; l < numCurves; ++l)
         rowEnd = std::max (rowEnd, curves[l].rowEnd);
 
-    const auto stride = data.lineStride;
-    for (int i = 0; i < width; ++i)
+    // The columns are walked in strips copied out of the image row by row: walking down the
+    // image's own columns takes a new page every row or two, and the lookups of hundreds of pages
+    // per column cost more than the blending; a strip's copy is a few pages.
+    constexpr int stripWidth = 32;
+    const int height = area.getHeight();
+    const auto stride = (int) (stripWidth * sizeof (Pixel));
+    strip.resize ((size_t) (stride * height));
+    const auto copyStrip = [&] (int first, int count, bool in)
     {
-        size_t numEvents = 0;
-        for (size_t l = 0; l < numCurves; ++l)
+        auto* image = data.getPixelPointer (area.getX() + first, area.getY());
+        auto* local = strip.data();
+        for (int r = 0; r < height; ++r, image += data.lineStride, local += stride)
         {
-            const auto& c = curves[l].columns[(size_t) i];
-            column[l] = &c;
-            const auto bit = 1u << l;
-            const int end = curves[l].rowEnd;
-            if (c.first < c.full)
-                events[numEvents++] = { c.first, bit, Event::startsInPart };
-            if (c.full < end)
-                events[numEvents++] = { c.full, bit, Event::becomesFull };
-            if (c.first < end && end < rowEnd)
-                events[numEvents++] = { end, bit, Event::ends };
-        }
-        const auto* hit = hitsByColumn.data() + hitStarts[(size_t) i];
-        const auto* hitsEnd = hitsByColumn.data() + hitStarts[(size_t) i + 1] - 1;
-        if (numEvents == 0 && hit == hitsEnd)
-            continue;
-        std::sort (events.begin(), events.begin() + (std::ptrdiff_t) numEvents,
-            [] (const Event& a, const Event& b) { return a.row < b.row; });
-
-        auto* top = data.data + (size_t) (area.getX() + i) * (size_t) data.pixelStride;
-        const auto pixelAt
-            = [&] (int row) { return reinterpret_cast<Pixel*> (top + (row - origin.y) * stride); };
-
-        // A pixel some stroke or a fill's edge touches: every fill and stroke over it, in the
-        // plain order. `full` and `partial` are the fills over its row, fully and in part. Inlined
-        // at each use: as a call, its set-up cost about what a layer's blend does.
-        const auto blendInOrder = [&](Pixel & target, int row, juce::uint32 full, juce::uint32 partial)
-            __attribute__ ((always_inline))
-        {
-            // Blended in a local copy: the image's bytes are written once.
-            auto p = target;
-            // The curves whose strokes touch the pixel: at most one entry each, in curve order.
-            juce::uint32 stroked = 0;
-            for (const auto* h = hit; h->row == row; ++h)
-                stroked |= 1u << h->curve;
-
-            // The fills under the pixel's first stroke and first partial fill come from the
-            // cache, as the runs do.
-            const auto limit
-                = (juce::uint32) __builtin_ctzll ((juce::uint64) (stroked | partial) | (1ull << 32));
-            const auto lower = limit >= 32 ? ~0u : (1u << limit) - 1;
-            if (const auto below = full & lower; below != 0)
-                p = resultOf (below, p);
-
-            // Then each curve in turn from there, its fill before its stroke.
-            for (auto todo = (full | partial | stroked) & ~lower; todo != 0; todo &= todo - 1)
-            {
-                const auto l = (size_t) __builtin_ctz (todo);
-                const auto bit = 1u << l;
-                if ((full & bit) != 0)
-                    p.blend (fills[l]);
-                else if ((partial & bit) != 0)
-                {
-                    const auto& c = *column[l];
-                    const int level = levels[l][c.offset + (size_t) (row - c.first)];
-                    if (level >= 255)
-                        p.blend (fills[l]);
-                    else if (level > 0)
-                        p.blend (fills[l], (juce::uint32) level);
-                }
-                if ((stroked & bit) == 0)
-                    continue;
-                const auto& stroke = strokes[l];
-                if (hit->single)
-                    p.blend (stroke, hit->level);
-                else if (hit->level >= 255)
-                    p.blend (stroke);
-                else
-                {
-                    auto source = stroke;
-                    source.multiplyAlpha ((int) hit->level);
-                    p.blend (source);
-                }
-                ++hit;
-            }
-            target = p;
-        };
-
-        const int fillsBegin = numEvents > 0 ? events[0].row : rowEnd;
-        for (; hit->row < fillsBegin;)
-            blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
-
-        juce::uint32 full = 0, partial = 0;
-        size_t e = 0;
-        int row = fillsBegin;
-        while (row < rowEnd)
-        {
-            for (; e < numEvents && events[e].row == row; ++e)
-            {
-                const auto bit = events[e].bit;
-                if (events[e].kind == Event::becomesFull)
-                {
-                    partial &= ~bit;
-                    full |= bit;
-                }
-                else if (events[e].kind == Event::startsInPart)
-                    partial |= bit;
-                else
-                {
-                    partial &= ~bit;
-                    full &= ~bit;
-                }
-            }
-            const int next = e < numEvents ? events[e].row : rowEnd;
-
-            if (partial == 0 && full != 0)
-            {
-                auto* p = pixelAt (row);
-                auto lastIn = valueOf (*p);
-                auto lastOut = resultOf (full, *p);
-                for (int r = row; r < next;)
-                {
-                    // Up to the next pixel a stroke touches, each distinct input blended once.
-                    const int plainEnd = hit->row < next ? hit->row : next;
-                    for (; r < plainEnd; ++r, p = juce::addBytesToPointer (p, stride))
-                    {
-                        const auto in = valueOf (*p);
-                        if (in != lastIn)
-                        {
-                            lastIn = in;
-                            lastOut = resultOf (full, *p);
-                        }
-                        *p = lastOut;
-                    }
-                    if (r < next)
-                    {
-                        blendInOrder (*p, r, full, 0);
-                        ++r;
-                        p = juce::addBytesToPointer (p, stride);
-                    }
-                }
-            }
-            else if (partial != 0)
-            {
-                auto* p = pixelAt (row);
-                for (int r = row; r < next; ++r, p = juce::addBytesToPointer (p, stride))
-                    blendInOrder (*p, r, full, partial);
-            }
+            if (count == stripWidth)
+                std::memcpy (in ? local : image, in ? image : local, stripWidth * sizeof (Pixel));
             else
-            {
-                for (; hit->row < next;)
-                    blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
-            }
-            row = next;
+                std::memcpy (in ? local : image, in ? image : local, (size_t) count * sizeof (Pixel));
         }
+    };
+    const int firstRow = area.getY() + origin.y;
 
-        while (hit != hitsEnd)
-            blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
+    for (int stripStart = 0; stripStart < width; stripStart += stripWidth)
+    {
+        const int stripCount = std::min (stripWidth, width - stripStart);
+        copyStrip (stripStart, stripCount, true);
+        for (int i = stripStart; i < stripStart + stripCount; ++i)
+        {
+            size_t numEvents = 0;
+            for (size_t l = 0; l < numCurves; ++l)
+            {
+                const auto& c = curves[l].columns[(size_t) i];
+                column[l] = &c;
+                const auto bit = 1u << l;
+                const int end = curves[l].rowEnd;
+                if (c.first < c.full)
+                    events[numEvents++] = { c.first, bit, Event::startsInPart };
+                if (c.full < end)
+                    events[numEvents++] = { c.full, bit, Event::becomesFull };
+                if (c.first < end && end < rowEnd)
+                    events[numEvents++] = { end, bit, Event::ends };
+            }
+            const auto* hit = hitsByColumn.data() + hitStarts[(size_t) i];
+            const auto* hitsEnd = hitsByColumn.data() + hitStarts[(size_t) i + 1] - 1;
+            if (numEvents == 0 && hit == hitsEnd)
+                continue;
+            std::sort (events.begin(), events.begin() + (std::ptrdiff_t) numEvents,
+                [] (const Event& a, const Event& b) { return a.row < b.row; });
+
+            auto* top = strip.data() + (size_t) (i - stripStart) * sizeof (Pixel);
+            const auto pixelAt
+                = [&] (int row) { return reinterpret_cast<Pixel*> (top + (row - firstRow) * stride); };
+
+            // A pixel some stroke or a fill's edge touches: every fill and stroke over it, in the
+            // plain order. `full` and `partial` are the fills over its row, fully and in part. Inlined
+            // at each use: as a call, its set-up cost about what a layer's blend does.
+            const auto blendInOrder = [&](Pixel & target, int row, juce::uint32 full, juce::uint32 partial)
+                __attribute__ ((always_inline))
+            {
+                // Blended in a local copy: the image's bytes are written once.
+                auto p = target;
+                // The curves whose strokes touch the pixel: at most one entry each, in curve order.
+                juce::uint32 stroked = 0;
+                for (const auto* h = hit; h->row == row; ++h)
+                    stroked |= 1u << h->curve;
+
+                // The fills under the pixel's first stroke and first partial fill come from the
+                // cache, as the runs do.
+                const auto limit
+                    = (juce::uint32) __builtin_ctzll ((juce::uint64) (stroked | partial) | (1ull << 32));
+                const auto lower = limit >= 32 ? ~0u : (1u << limit) - 1;
+                if (const auto below = full & lower; below != 0)
+                    p = resultOf (below, p);
+
+                // Then each curve in turn from there, its fill before its stroke.
+                for (auto todo = (full | partial | stroked) & ~lower; todo != 0; todo &= todo - 1)
+                {
+                    const auto l = (size_t) __builtin_ctz (todo);
+                    const auto bit = 1u << l;
+                    if ((full & bit) != 0)
+                        p.blend (fills[l]);
+                    else if ((partial & bit) != 0)
+                    {
+                        const auto& c = *column[l];
+                        const int level = levels[l][c.offset + (size_t) (row - c.first)];
+                        if (level >= 255)
+                            p.blend (fills[l]);
+                        else if (level > 0)
+                            p.blend (fills[l], (juce::uint32) level);
+                    }
+                    if ((stroked & bit) == 0)
+                        continue;
+                    const auto& stroke = strokes[l];
+                    if (hit->single)
+                        p.blend (stroke, hit->level);
+                    else if (hit->level >= 255)
+                        p.blend (stroke);
+                    else
+                    {
+                        auto source = stroke;
+                        source.multiplyAlpha ((int) hit->level);
+                        p.blend (source);
+                    }
+                    ++hit;
+                }
+                target = p;
+            };
+
+            const int fillsBegin = numEvents > 0 ? events[0].row : rowEnd;
+            for (; hit->row < fillsBegin;)
+                blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
+
+            juce::uint32 full = 0, partial = 0;
+            size_t e = 0;
+            int row = fillsBegin;
+            while (row < rowEnd)
+            {
+                for (; e < numEvents && events[e].row == row; ++e)
+                {
+                    const auto bit = events[e].bit;
+                    if (events[e].kind == Event::becomesFull)
+                    {
+                        partial &= ~bit;
+                        full |= bit;
+                    }
+                    else if (events[e].kind == Event::startsInPart)
+                        partial |= bit;
+                    else
+                    {
+                        partial &= ~bit;
+                        full &= ~bit;
+                    }
+                }
+                const int next = e < numEvents ? events[e].row : rowEnd;
+
+                if (partial == 0 && full != 0)
+                {
+                    auto* p = pixelAt (row);
+                    auto lastIn = valueOf (*p);
+                    auto lastOut = resultOf (full, *p);
+                    for (int r = row; r < next;)
+                    {
+                        // Up to the next pixel a stroke touches, each distinct input blended once.
+                        const int plainEnd = hit->row < next ? hit->row : next;
+                        for (; r < plainEnd; ++r, p = juce::addBytesToPointer (p, stride))
+                        {
+                            const auto in = valueOf (*p);
+                            if (in != lastIn)
+                            {
+                                lastIn = in;
+                                lastOut = resultOf (full, *p);
+                            }
+                            *p = lastOut;
+                        }
+                        if (r < next)
+                        {
+                            blendInOrder (*p, r, full, 0);
+                            ++r;
+                            p = juce::addBytesToPointer (p, stride);
+                        }
+                    }
+                }
+                else if (partial != 0)
+                {
+                    auto* p = pixelAt (row);
+                    for (int r = row; r < next; ++r, p = juce::addBytesToPointer (p, stride))
+                        blendInOrder (*p, r, full, partial);
+                }
+                else
+                {
+                    for (; hit->row < next;)
+                        blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
+                }
+                row = next;
+            }
+
+            while (hit != hitsEnd)
+                blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
+        }
+        copyStrip (stripStart, stripCount, false);
     }
 }
 

@@ -201,5 +201,6 @@ private:
     std::vector<std::pair<int, StrokeHit>> hitsByRow;         // scratch: the strokes' pixels by row
     std::vector<std::uint32_t> rowCursors, columnCursors;     // scratch: the next free places
     std::vector<juce::Point<float>> points;                   // scratch: the outline's vertices
+    std::vector<std::uint8_t> strip;                          // scratch: the columns being walked
     StrokeRaster raster;
 };

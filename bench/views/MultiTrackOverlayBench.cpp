@@ -7,9 +7,11 @@
 // through a clip list. Each figure also reads as a fraction of the editor's 33 ms tick. Two
 // runs of chips moving over 20 and 40 paints are there for instruction counts.
 #include "bench/support/BenchSupport.h"
+#include "dsp/SpectrumFrame.h"
 #include "views/ClashDetection.h"
 #include "views/MultiTrackOverlay.h"
 
+#include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>
@@ -50,6 +52,56 @@ std::vector<std::vector<float>> fullSpectra (unsigned variant)
     for (unsigned i = 0; i < 8; ++i)
         spectra.push_back (trackSpectrum (i + 1 + 1000 * variant, 40.0 * std::pow (2.0, i)));
     return spectra;
+}
+
+/** Spectra as eight Relays publish them for the window's CPU measurement (its relay feeder's
+    signals: a tone gliding over two octaves over low-passed noise that swells and fades, each
+    track at rates of its own), one set per 1024-sample frame for `frames` frames after two
+    seconds, the main curve silent as the window's is: far more jagged than the fixed curves. */
+std::vector<std::vector<std::vector<float>>> relaySpectra (int frames)
+{
+    using namespace spectrumframe;
+    juce::dsp::FFT fft (fftOrder);
+    juce::dsp::WindowingFunction<float> window (
+        (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true);
+    std::vector<float> windowTable ((size_t) fftSize), work ((size_t) (2 * fftSize));
+    readWindowTable (window, windowTable.data());
+    FrameTransform transform (fft);
+
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr int settleFrames = 94;
+    std::vector<std::vector<std::vector<float>>> sets (
+        (size_t) frames, std::vector<std::vector<float>> (9, std::vector<float> ((size_t) bins, 0.0f)));
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (int t = 0; t < 8; ++t)
+    {
+        const double baseHz = 60.0 * std::pow (1.8, t), glideHz = 0.07 + 0.031 * t,
+                     swellHz = 0.23 + 0.017 * t;
+        double phase = 0.0, time = 0.0;
+        float noiseState = 0.0f;
+        std::vector<float> ring ((size_t) fftSize, 0.0f), smoothed ((size_t) bins, 0.0f);
+        int writePos = 0;
+        for (int frame = 0; frame < settleFrames + frames; ++frame)
+        {
+            for (int i = 0; i < hop; ++i)
+            {
+                const double hz = baseHz * std::exp2 (2.0 * std::sin (twoPi * glideHz * time));
+                phase = std::fmod (phase + twoPi * hz / rate, twoPi);
+                const auto swell = (float) (0.5 + 0.5 * std::sin (twoPi * swellHz * time));
+                noiseState += 0.2f * (noise (random) - noiseState);
+                ring[(size_t) writePos] = 0.15f * (float) std::sin (phase) + 0.08f * swell * noiseState;
+                writePos = (writePos + 1) % fftSize;
+                time += 1.0 / rate;
+            }
+            transform.computeMagnitudes (ring.data(), writePos, windowTable.data(), work.data());
+            for (size_t k = 0; k < (size_t) bins; ++k)
+                smoothed[k] = work[k] * magnitudeScale * 0.3f + 0.7f * smoothed[k];
+            if (frame >= settleFrames)
+                sets[(size_t) (frame - settleFrames)][(size_t) t + 1] = smoothed;
+        }
+    }
+    return sets;
 }
 
 void feedSpectra (MultiTrackOverlay& overlay, const std::vector<std::vector<float>>& spectra)
@@ -113,6 +165,30 @@ BENCHMARK_CAPTURE (paintOverlay, callouts, 1)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintOverlay, chips_moving, 0, true, true)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintOverlay, callouts_moving, 1, true, true)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintOverlay, chips_plain_steps, 0, false)->Unit (benchmark::kMillisecond);
+
+// Chips with the Relays' own moving spectra, a new frame of each on every paint.
+void paintRelayOverlay (benchmark::State& state)
+{
+    MultiTrackOverlay overlay;
+    overlay.setSize (width, height);
+    overlay.setLabelStyle (0);
+    feedFull (overlay);
+    const auto sets = relaySpectra (16);
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    size_t paints = 0;
+    for (auto _ : state)
+    {
+        feedSpectra (overlay, sets[++paints % sets.size()]);
+        juce::Graphics g (image);
+        overlay.paint (g);
+        benchmark::ClobberMemory();
+    }
+    setTickFraction (state);
+}
+BENCHMARK (paintRelayOverlay)->Name ("paintOverlay/relays_moving")->Unit (benchmark::kMillisecond);
+BENCHMARK (paintRelayOverlay)->Name ("paintOverlay/relays_callgrind_20_paints")->Iterations (20);
+BENCHMARK (paintRelayOverlay)->Name ("paintOverlay/relays_callgrind_40_paints")->Iterations (40);
+
 // Chips moving over a set number of paints, for instruction counts: the difference of the two
 // runs is 20 steady paints, whatever the first paint costs and however fast the machine runs.
 BENCHMARK_CAPTURE (paintOverlay, callgrind_20_paints, 0, true, true)
