@@ -319,46 +319,55 @@ void PathLayerStack::collectStrokeHits()
         return;
 
     // Every curve's pixels, bottom curve first, counted into place by row and then, keeping that
-    // order, by column: by column, row and curve, as the walk takes them.
-    size_t total = 0;
-    for (size_t index = 0; index < numCurves; ++index)
-        total += curves[index].hits.size();
+    // order, by column: by column, row and curve, as the walk takes them. Done a strip of columns
+    // at a time, so the counting passes stay within a few pages.
     const auto height = (size_t) area.getHeight();
     const int firstRow = area.getY();
-    rowCursors.assign (height + 1, 0);
     hitStarts.assign (width + 1, 0);
     for (size_t index = 0; index < numCurves; ++index)
     {
         const auto& curve = curves[index];
-        for (const auto& hit : curve.hits)
-            ++rowCursors[(size_t) (hit.row - firstRow) + 1];
         for (size_t i = 0; i < width; ++i)
             hitStarts[i + 1] += curve.hitStarts[i + 1] - curve.hitStarts[i];
     }
-    for (size_t i = 0; i < height; ++i)
-        rowCursors[i + 1] += rowCursors[i];
+    // Each column ends in an entry below every row, so the walk's look-ahead needs no end test.
     for (size_t i = 0; i < width; ++i)
         hitStarts[i + 1] += hitStarts[i] + 1;
-
-    hitsByRow.resize (total);
-    for (size_t index = 0; index < numCurves; ++index)
-    {
-        const auto& curve = curves[index];
-        for (size_t i = 0; i < width; ++i)
-            for (auto h = curve.hitStarts[i]; h < curve.hitStarts[i + 1]; ++h)
-            {
-                const auto& hit = curve.hits[h];
-                hitsByRow[rowCursors[(size_t) (hit.row - firstRow)]++]
-                    = { (int) i, { hit.row + origin.y, (std::uint8_t) index, hit.level, hit.single } };
-            }
-    }
-    // Each column ends in an entry below every row, so the walk's look-ahead needs no end test.
-    hitsByColumn.resize (total + width);
+    hitsByColumn.resize (hitStarts[width]);
     for (size_t i = 0; i < width; ++i)
         hitsByColumn[hitStarts[i + 1] - 1] = { std::numeric_limits<int>::max(), 0, 0, false };
-    columnCursors.assign (hitStarts.begin(), hitStarts.end() - 1);
-    for (const auto& hit : hitsByRow)
-        hitsByColumn[columnCursors[(size_t) hit.first]++] = hit.second;
+
+    constexpr size_t stripWidth = 32;
+    for (size_t stripStart = 0; stripStart < width; stripStart += stripWidth)
+    {
+        const auto stripEnd = std::min (width, stripStart + stripWidth);
+        rowCursors.assign (height + 1, 0);
+        for (size_t index = 0; index < numCurves; ++index)
+        {
+            const auto& curve = curves[index];
+            for (auto h = curve.hitStarts[stripStart]; h < curve.hitStarts[stripEnd]; ++h)
+                ++rowCursors[(size_t) (curve.hits[h].row - firstRow) + 1];
+        }
+        for (size_t i = 0; i < height; ++i)
+            rowCursors[i + 1] += rowCursors[i];
+
+        hitsByRow.resize (rowCursors[height]);
+        for (size_t index = 0; index < numCurves; ++index)
+        {
+            const auto& curve = curves[index];
+            for (size_t i = stripStart; i < stripEnd; ++i)
+                for (auto h = curve.hitStarts[i]; h < curve.hitStarts[i + 1]; ++h)
+                {
+                    const auto& hit = curve.hits[h];
+                    hitsByRow[rowCursors[(size_t) (hit.row - firstRow)]++]
+                        = { (int) i, { hit.row + origin.y, (std::uint8_t) index, hit.level, hit.single } };
+                }
+        }
+        columnCursors.assign (
+            hitStarts.begin() + (std::ptrdiff_t) stripStart, hitStarts.begin() + (std::ptrdiff_t) stripEnd);
+        for (const auto& hit : hitsByRow)
+            hitsByColumn[columnCursors[(size_t) hit.first - stripStart]++] = hit.second;
+    }
 
     mergedKeys.resize (numCurves);
     for (size_t index = 0; index < numCurves; ++index)
