@@ -361,16 +361,7 @@ void MultiTrackOverlay::paintPlotComposited (
 
     // The same curves over the same plot and pixels make the picture the image already holds.
     if (baseRedrawn || !curveLayers.isAsLastPaint())
-    {
-        {
-            const juce::Image::BitmapData from (plotBase, juce::Image::BitmapData::readOnly);
-            const juce::Image::BitmapData to (plotImage, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < to.height; ++y)
-                std::memcpy (to.getLinePointer (y), from.getPixelPointer (clip.getX(), clip.getY() + y),
-                    (size_t) to.width * sizeof (juce::PixelRGB));
-        }
-        curveLayers.blendOnto (plotImage);
-    }
+        curveLayers.blendOnto (plotImage, plotBase, clip.getPosition());
 
     g.setOpacity (1.0f); // images take the context's opacity
     g.drawImageAt (plotImage, clip.getX(), clip.getY());

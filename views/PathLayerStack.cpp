@@ -233,27 +233,61 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
 //==============================================================================================
 void PathLayerStack::blendOnto (juce::Image& image)
 {
-    if (numCurves == 0 || area.isEmpty())
+    blendOnto (image, nullptr, {});
+}
+
+void PathLayerStack::blendOnto (juce::Image& image, const juce::Image& under, juce::Point<int> underOffset)
+{
+    blendOnto (image, &under, underOffset);
+}
+
+void PathLayerStack::blendOnto (juce::Image& image, const juce::Image* under, juce::Point<int> underOffset)
+{
+    if (area.isEmpty())
         return;
 
     jassert (image.getBounds().contains (area));
-    const auto used = curves.begin() + (std::ptrdiff_t) numCurves;
-    const bool fast = numCurves <= (size_t) maxCurves
-        && std::all_of (curves.begin(), used, [] (const Curve& c) { return c.isFunctionOfX; });
-    if (!fast)
+    jassert (under == nullptr
+        || (under->getFormat() == image.getFormat() && under->getBounds().contains (area + underOffset)));
+    const auto copyUnder = [&]
     {
-        drawStepByStep (image);
+        if (under == nullptr)
+            return;
+        const juce::Image::BitmapData from (*under, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            std::memcpy (to.getPixelPointer (area.getX(), y),
+                from.getPixelPointer (area.getX() + underOffset.x, y + underOffset.y),
+                (size_t) (area.getWidth() * to.pixelStride));
+    };
+
+    const auto used = curves.begin() + (std::ptrdiff_t) numCurves;
+    const bool fast = numCurves > 0 && numCurves <= (size_t) maxCurves
+        && std::all_of (curves.begin(), used, [] (const Curve& c) { return c.isFunctionOfX; });
+    const auto format = image.getFormat();
+    jassert (format == juce::Image::ARGB || format == juce::Image::RGB);
+    if (!fast || (format != juce::Image::ARGB && format != juce::Image::RGB))
+    {
+        copyUnder();
+        if (numCurves > 0)
+            drawStepByStep (image);
         return;
     }
 
     collectStrokeHits();
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-    if (data.pixelFormat == juce::Image::ARGB)
-        blendColumns<juce::PixelARGB> (data);
-    else if (data.pixelFormat == juce::Image::RGB)
-        blendColumns<juce::PixelRGB> (data);
+    if (under != nullptr)
+    {
+        const juce::Image::BitmapData from (*under, juce::Image::BitmapData::readOnly);
+        if (data.pixelFormat == juce::Image::ARGB)
+            blendColumns<juce::PixelARGB> (data, &from, underOffset);
+        else
+            blendColumns<juce::PixelRGB> (data, &from, underOffset);
+    }
+    else if (data.pixelFormat == juce::Image::ARGB)
+        blendColumns<juce::PixelARGB> (data, nullptr, {});
     else
-        jassertfalse;
+        blendColumns<juce::PixelRGB> (data, nullptr, {});
 }
 
 /** Records one stroke's pixels from EdgeTable::iterate, rows top to bottom. */
@@ -392,7 +426,9 @@ void PathLayerStack::drawStepByStep (juce::Image& image)
     }
 }
 
-template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::BitmapData& data)
+template <typename Pixel>
+void PathLayerStack::blendColumns (
+    juce::Image::BitmapData& data, const juce::Image::BitmapData* under, juce::Point<int> underOffset)
 {
     const int width = area.getWidth();
     std::array<juce::PixelARGB, maxCurves> fills {}, strokes {};
@@ -451,9 +487,14 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
     strip.resize ((size_t) (stride * height));
     const auto copyStrip = [&] (int first, int count, bool in)
     {
-        auto* image = data.getPixelPointer (area.getX() + first, area.getY());
+        const auto& source = in && under != nullptr ? *under : data;
+        const auto sourceOffset = in && under != nullptr ? underOffset : juce::Point<int>();
+        auto* image = in
+            ? source.getPixelPointer (area.getX() + first + sourceOffset.x, area.getY() + sourceOffset.y)
+            : data.getPixelPointer (area.getX() + first, area.getY());
+        const auto lineStride = in ? source.lineStride : data.lineStride;
         auto* local = strip.data();
-        for (int r = 0; r < height; ++r, image += data.lineStride, local += stride)
+        for (int r = 0; r < height; ++r, image += lineStride, local += stride)
         {
             if (count == stripWidth)
                 std::memcpy (in ? local : image, in ? image : local, stripWidth * sizeof (Pixel));
