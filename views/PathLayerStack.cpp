@@ -19,20 +19,6 @@ float rowArea (float s) noexcept
         return 0.5f;
     return s - 0.5f * s * s;
 }
-
-/** A pixel's bytes as one number, to compare pixels and key the cache by. */
-juce::uint32 valueOf (const juce::PixelARGB& p) noexcept
-{
-    return p.getNativeARGB();
-}
-
-juce::uint32 valueOf (const juce::PixelRGB& p) noexcept
-{
-    // Two loads rather than three bytes shifted into the ARGB order: only equality matters here.
-    std::uint16_t low;
-    std::memcpy (&low, &p, sizeof (low));
-    return low | ((juce::uint32) reinterpret_cast<const std::uint8_t*> (&p)[2] << 16);
-}
 } // namespace
 
 void PathLayerStack::begin (juce::Rectangle<int> newArea, juce::Point<int> newOrigin)
@@ -446,16 +432,33 @@ void PathLayerStack::blendColumns (
     // A key always has its mask, never 0, in the upper half: 0 marks an empty slot.
     std::array<juce::uint64, (size_t) 1 << cacheBits> cacheKeys {};
     std::array<Pixel, (size_t) 1 << cacheBits> cacheValues;
-    const auto resultOf = [&] (juce::uint32 mask, Pixel pixel)
+    // A pixel of the strip as a number, equal for equal pixels: an RGB pixel is read as a word
+    // with the byte after it (the strip has one to spare at its end).
+    const auto stripValueOf = [] (const Pixel& pixel)
     {
-        const auto key = ((juce::uint64) mask << 32) | valueOf (pixel);
+        if constexpr (std::is_same_v<Pixel, juce::PixelRGB>)
+        {
+            juce::uint32 word;
+            std::memcpy (&word, &pixel, sizeof (word));
+            return word & 0xffffffu;
+        }
+        else
+        {
+            return pixel.getNativeARGB();
+        }
+    };
+    /** The fills of `mask` over `pixel`, a pixel of the strip. */
+    const auto resultOf = [&] (juce::uint32 mask, const Pixel& pixel)
+    {
+        const auto key = ((juce::uint64) mask << 32) | stripValueOf (pixel);
         const auto slot = (size_t) ((key * 0x9e3779b97f4a7c15ull) >> (64 - cacheBits));
         if (cacheKeys[slot] != key)
         {
+            auto result = pixel;
             for (auto bits = mask; bits != 0; bits &= bits - 1)
-                pixel.blend (fills[(size_t) __builtin_ctz (bits)]);
+                result.blend (fills[(size_t) __builtin_ctz (bits)]);
             cacheKeys[slot] = key;
-            cacheValues[slot] = pixel;
+            cacheValues[slot] = result;
         }
         return cacheValues[slot];
     };
@@ -484,7 +487,7 @@ void PathLayerStack::blendColumns (
     constexpr int stripWidth = 32;
     const int height = area.getHeight();
     const auto stride = (int) (stripWidth * sizeof (Pixel));
-    strip.resize ((size_t) (stride * height));
+    strip.resize ((size_t) (stride * height) + 1);
     const auto copyStrip = [&] (int first, int count, bool in)
     {
         const auto& source = in && under != nullptr ? *under : data;
@@ -554,7 +557,7 @@ void PathLayerStack::blendColumns (
                     = (juce::uint32) __builtin_ctzll ((juce::uint64) (stroked | partial) | (1ull << 32));
                 const auto lower = limit >= 32 ? ~0u : (1u << limit) - 1;
                 if (const auto below = full & lower; below != 0)
-                    p = resultOf (below, p);
+                    p = resultOf (below, target);
 
                 // Then each curve in turn from there, its fill before its stroke.
                 for (auto todo = (full | partial | stroked) & ~lower; todo != 0; todo &= todo - 1)
@@ -620,7 +623,7 @@ void PathLayerStack::blendColumns (
                 if (partial == 0 && full != 0)
                 {
                     auto* p = pixelAt (row);
-                    auto lastIn = valueOf (*p);
+                    auto lastIn = stripValueOf (*p);
                     auto lastOut = resultOf (full, *p);
                     for (int r = row; r < next;)
                     {
@@ -628,7 +631,7 @@ void PathLayerStack::blendColumns (
                         const int plainEnd = hit->row < next ? hit->row : next;
                         for (; r < plainEnd; ++r, p = juce::addBytesToPointer (p, stride))
                         {
-                            const auto in = valueOf (*p);
+                            const auto in = stripValueOf (*p);
                             if (in != lastIn)
                             {
                                 lastIn = in;
