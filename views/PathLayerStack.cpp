@@ -463,6 +463,27 @@ void PathLayerStack::blendColumns (
         return cacheValues[slot];
     };
 
+    // A pixel where at least `manyStrokes` strokes meet over full fills alone, with its result.
+    constexpr int manyStrokes = 4;
+    struct ManyStrokes
+    {
+        juce::uint32 full = 0, stroked = 0, input = 0, singles = 0;
+        std::array<std::uint8_t, maxCurves> levels {}; // of the strokes over it, in curve order
+        Pixel result {};
+        bool valid = false;
+
+        bool sameAs (const ManyStrokes& key, int count) const noexcept
+        {
+            return valid && full == key.full && stroked == key.stroked && input == key.input
+                && singles == key.singles
+                && std::memcmp (levels.data(), key.levels.data(), (size_t) count) == 0;
+        }
+    };
+    ManyStrokes lastManyStrokes;
+    // One per row, kept from column to column (and between paints for its capacity).
+    static thread_local std::vector<ManyStrokes> rowMemo;
+    rowMemo.assign ((size_t) area.getHeight(), {});
+
     struct Event
     {
         int row;
@@ -539,17 +560,13 @@ void PathLayerStack::blendColumns (
                 = [&] (int row) { return reinterpret_cast<Pixel*> (top + (row - firstRow) * stride); };
 
             // A pixel some stroke or a fill's edge touches: every fill and stroke over it, in the
-            // plain order. `full` and `partial` are the fills over its row, fully and in part. Inlined
-            // at each use: as a call, its set-up cost about what a layer's blend does.
-            const auto blendInOrder = [&](Pixel & target, int row, juce::uint32 full, juce::uint32 partial)
-                __attribute__ ((always_inline))
+            // plain order. `full` and `partial` are the fills over its row, fully and in part,
+            // `stroked` the curves whose strokes touch it. Advances `hit` past its strokes.
+            const auto blendLayers = [&](const Pixel& target, int row, juce::uint32 full,
+                juce::uint32 partial, juce::uint32 stroked) __attribute__ ((always_inline))
             {
                 // Blended in a local copy: the image's bytes are written once.
                 auto p = target;
-                // The curves whose strokes touch the pixel: at most one entry each, in curve order.
-                juce::uint32 stroked = 0;
-                for (const auto* h = hit; h->row == row; ++h)
-                    stroked |= 1u << h->curve;
 
                 // The fills under the pixel's first stroke and first partial fill come from the
                 // cache, as the runs do.
@@ -590,7 +607,50 @@ void PathLayerStack::blendColumns (
                     }
                     ++hit;
                 }
-                target = p;
+                return p;
+            };
+
+            // Where many strokes meet (along the base and up the sides, where every curve's outline
+            // runs) neighbouring pixels often have the same strokes over the same fills and input:
+            // such a pixel takes the result of the last one in its column or its row.
+            const auto blendManyStrokes = [&](Pixel & target, int row, juce::uint32 full,
+                juce::uint32 stroked, int count) __attribute__ ((noinline))
+            {
+                ManyStrokes key;
+                key.full = full;
+                key.stroked = stroked;
+                key.input = stripValueOf (target);
+                for (int n = 0; n < count; ++n)
+                {
+                    key.levels[(size_t) n] = hit[n].level;
+                    key.singles |= (juce::uint32) hit[n].single << n;
+                }
+                auto& inRow = rowMemo[(size_t) (row - firstRow)];
+                for (const auto* memo : { &lastManyStrokes, &inRow })
+                    if (memo->sameAs (key, count))
+                    {
+                        target = memo->result;
+                        hit += count;
+                        return;
+                    }
+                key.valid = true;
+                key.result = blendLayers (target, row, full, 0, stroked);
+                target = key.result;
+                lastManyStrokes = key;
+                inRow = key;
+            };
+
+            const auto blendInOrder = [&](Pixel & target, int row, juce::uint32 full, juce::uint32 partial)
+                __attribute__ ((always_inline))
+            {
+                juce::uint32 stroked = 0;
+                int count = 0;
+                for (const auto* h = hit; h->row == row; ++h, ++count)
+                    stroked |= 1u << h->curve;
+                if (count >= manyStrokes && partial == 0)
+                    blendManyStrokes (target, row, full, stroked, count);
+                else
+                    target = blendLayers (target, row, full, partial, stroked);
             };
 
             const int fillsBegin = numEvents > 0 ? events[0].row : rowEnd;
