@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -124,15 +125,15 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
         using Type = juce::Path::Iterator::PathElementType;
         if (closed)
             return false;
-        if (it.elementType == Type::startNewSubPath)
+        if (it.elementType == Type::lineTo)
         {
-            if (!points.empty())
+            if (points.empty() || !(it.x1 >= points.back().x) || !std::isfinite (it.y1))
                 return false;
             points.push_back ({ it.x1, it.y1 });
         }
-        else if (it.elementType == Type::lineTo)
+        else if (it.elementType == Type::startNewSubPath)
         {
-            if (points.empty() || !(it.x1 >= points.back().x) || !std::isfinite (it.y1))
+            if (!points.empty())
                 return false;
             points.push_back ({ it.x1, it.y1 });
         }
@@ -159,26 +160,62 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
     };
     std::array<Piece, 64> pieces;
 
+    // The levels are written in place, the buffer grown before a column could run past its end.
+    curve.columns.resize ((size_t) std::max (columnEnd - columnBegin, 0));
+    auto* column = curve.columns.data();
+    auto& levels = curve.levels;
+    levels.resize (std::max (levels.capacity(), (size_t) 4096));
+    size_t numLevels = 0;
+
+    // Rows in whole numbers as the float clamp and floor (or ceil) would give them, NaN included.
+    const auto rowBeginF = (float) rowBegin, rowEndF = (float) rowEnd;
+    const auto floorRow = [=] (float y)
+    {
+        const float c = std::clamp (y, rowBeginF, rowEndF);
+        const int i = (int) c;
+        return (float) i > c ? i - 1 : i;
+    };
+    const auto ceilRow = [=] (float y)
+    {
+        const float c = std::clamp (y, rowBeginF, rowEndF);
+        const int i = (int) c;
+        return (float) i < c ? i + 1 : i;
+    };
+    // std::min and std::max of a list: the first of equals, NaN kept only in first place.
+    const auto minOf = [] (float m, float a, float b)
+    {
+        m = a < m ? a : m;
+        return b < m ? b : m;
+    };
+    const auto maxOf = [] (float m, float a, float b)
+    {
+        m = m < a ? a : m;
+        return m < b ? b : m;
+    };
+
+    const auto* pts = points.data();
     const size_t last = points.size() - 1;
     size_t k = 0;
-    for (int x = columnBegin; x < columnEnd; ++x)
+    for (int x = columnBegin; x < columnEnd; ++x, ++column)
     {
         const auto left = (float) x, right = (float) (x + 1);
-        while (k < last && points[k + 1].x <= left)
+        while (k < last && pts[k + 1].x <= left)
             ++k;
 
         size_t count = 0;
         float yMin = 1.0e30f, yMax = -1.0e30f, covered = 0.0f;
-        for (size_t j = k; j < last && points[j].x < right; ++j)
+        bool finite = true;
+        for (size_t j = k; j < last && pts[j].x < right; ++j)
         {
-            const auto a = points[j], b = points[j + 1];
+            const auto a = pts[j], b = pts[j + 1];
             if (!(b.x > a.x) || b.x <= left)
                 continue;
             const float u0 = std::max (a.x, left), u1 = std::min (b.x, right);
             const float slope = (b.y - a.y) / (b.x - a.x);
             const Piece piece { u1 - u0, a.y + (u0 - a.x) * slope, a.y + (u1 - a.x) * slope };
-            yMin = std::min ({ yMin, piece.ya, piece.yb });
-            yMax = std::max ({ yMax, piece.ya, piece.yb });
+            yMin = minOf (yMin, piece.ya, piece.yb);
+            yMax = maxOf (yMax, piece.ya, piece.yb);
+            finite = finite && std::abs (piece.ya) <= FLT_MAX && std::abs (piece.yb) <= FLT_MAX;
             covered += piece.width;
             if (count == pieces.size())
             {
@@ -188,45 +225,57 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
                     = (merged.ya * merged.width + piece.ya * piece.width) / (merged.width + piece.width);
                 merged.yb = piece.yb;
                 merged.width += piece.width;
+                finite = finite && std::abs (merged.ya) <= FLT_MAX;
                 continue;
             }
             pieces[count++] = piece;
         }
 
-        Column column { rowEnd, rowEnd, (std::uint32_t) curve.levels.size() };
-        if (count > 0)
-        {
-            const auto clampRow
-                = [&] (float y) { return (int) std::clamp (y, (float) rowBegin, (float) rowEnd); };
-            column.first = clampRow (std::floor (yMin));
-            // A column only partly under the curve (at its ends) is partial all the way down.
-            column.full = covered < 0.9999f ? rowEnd : std::max (column.first, clampRow (std::ceil (yMax)));
-            // An edge table moves the edges at or past the right end of its bounds into their last
-            // pixel, 255/256 of the way across, so the fill covers that column to 255/256 at most.
-            const bool cutAtRight = x == columnEnd - 1 && points.back().x >= (float) columnEnd;
-            const float scale = cutAtRight ? 255.0f / 256.0f : 1.0f;
-            if (cutAtRight)
-                column.full = rowEnd;
+        *column = { rowEnd, rowEnd, (std::uint32_t) numLevels };
+        if (count == 0)
+            continue;
 
-            for (int row = column.first; row < column.full; ++row)
+        column->first = floorRow (yMin);
+        // A column only partly under the curve (at its ends) is partial all the way down.
+        column->full = covered < 0.9999f ? rowEnd : std::max (column->first, ceilRow (yMax));
+        // An edge table moves the edges at or past the right end of its bounds into their last
+        // pixel, 255/256 of the way across, so the fill covers that column to 255/256 at most.
+        const bool cutAtRight = x == columnEnd - 1 && points.back().x >= (float) columnEnd;
+        const float scale = cutAtRight ? 255.0f / 256.0f : 1.0f;
+        if (cutAtRight)
+            column->full = rowEnd;
+
+        const auto rows = (size_t) (column->full - column->first);
+        if (numLevels + rows > levels.size())
+            levels.resize (2 * (numLevels + rows));
+        auto* out = levels.data() + numLevels;
+        numLevels += rows;
+        for (int row = column->first; row < column->full; ++row)
+        {
+            float sum = 0.0f;
+            const auto r = (float) row;
+            for (size_t p = 0; p < count; ++p)
             {
-                float sum = 0.0f;
-                const auto r = (float) row;
-                for (size_t p = 0; p < count; ++p)
+                const auto& piece = pieces[p];
+                const float sa = piece.ya - r, sb = piece.yb - r;
+                // A finite piece wholly below the row adds exactly 0, one wholly above it exactly
+                // its width (the mean below is 0 or 1 there, in floats too).
+                if (finite && sa >= 1.0f && sb >= 1.0f)
+                    continue;
+                if (finite && sa <= 0.0f && sb <= 0.0f)
                 {
-                    const auto& piece = pieces[p];
-                    const float sa = piece.ya - r, sb = piece.yb - r;
-                    const float mean = std::abs (sb - sa) < 1.0e-4f
-                        ? std::clamp (1.0f - 0.5f * (sa + sb), 0.0f, 1.0f)
-                        : (rowArea (sb) - rowArea (sa)) / (sb - sa);
-                    sum += piece.width * mean;
+                    sum += piece.width;
+                    continue;
                 }
-                curve.levels.push_back (
-                    (std::uint8_t) std::clamp ((int) (sum * scale * 255.0f + 0.5f), 0, 255));
+                const float mean = std::abs (sb - sa) < 1.0e-4f
+                    ? std::clamp (1.0f - 0.5f * (sa + sb), 0.0f, 1.0f)
+                    : (rowArea (sb) - rowArea (sa)) / (sb - sa);
+                sum += piece.width * mean;
             }
+            *out++ = (std::uint8_t) std::clamp ((int) (sum * scale * 255.0f + 0.5f), 0, 255);
         }
-        curve.columns.push_back (column);
     }
+    levels.resize (numLevels);
     return true;
 }
 
