@@ -7,6 +7,11 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define HALVERNIX_COLUMN_SSE 1
+#endif
+
 namespace
 {
 /** The integral of clamp (1 - t, 0, 1) over t from 0 to s. Between two depths sa and sb of a
@@ -19,6 +24,90 @@ float rowArea (float s) noexcept
     if (s >= 1.0f)
         return 0.5f;
     return s - 0.5f * s * s;
+}
+
+/** A curve's straight edge over one pixel column: its width there and its y at both ends. */
+struct Piece
+{
+    float width, ya, yb;
+};
+
+/** One row's share under the edge of a piece: the mean over its width of the part of the row
+    below the edge, `sa` and `sb` the edge's depths at its ends below the row's top (in rows). */
+inline float meanBelow (float sa, float sb) noexcept
+{
+    return std::abs (sb - sa) < 1.0e-4f ? std::clamp (1.0f - 0.5f * (sa + sb), 0.0f, 1.0f)
+                                        : (rowArea (sb) - rowArea (sa)) / (sb - sa);
+}
+
+/** The levels of rows `first` up to `full` of a column under `pieces`: each row's area under
+    them, summed piece by piece, in 1/255. Writes whole groups of four: `out` has room for up to
+    three more. */
+void writeRowLevels (
+    const Piece* pieces, size_t count, int first, int full, float scale, std::uint8_t* out) noexcept
+{
+#if HALVERNIX_COLUMN_SSE
+    // Four rows at once in the same float operations as one (IEEE division and no fused steps in
+    // SSE), each lane's branches taken by selection: the same levels to the bit.
+    const auto select = [] (__m128 mask, __m128 a, __m128 b)
+    { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 nearlyFlat = _mm_set1_ps (1.0e-4f);
+    const auto area = [&] (__m128 s)
+    {
+        const __m128 inside = _mm_sub_ps (s, _mm_mul_ps (_mm_mul_ps (half, s), s));
+        return select (_mm_cmple_ps (s, zero), s, select (_mm_cmpge_ps (s, one), half, inside));
+    };
+    const __m128 toLevel = _mm_set1_ps (255.0f), scales = _mm_set1_ps (scale);
+    for (int row = first; row < full; row += 4, out += 4)
+    {
+        const __m128 r = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (row), _mm_set_epi32 (3, 2, 1, 0)));
+        __m128 sum = zero;
+        for (size_t p = 0; p < count; ++p)
+        {
+            const __m128 sa = _mm_sub_ps (_mm_set1_ps (pieces[p].ya), r);
+            const __m128 sb = _mm_sub_ps (_mm_set1_ps (pieces[p].yb), r);
+            const __m128 d = _mm_sub_ps (sb, sa);
+            __m128 flat = _mm_sub_ps (one, _mm_mul_ps (half, _mm_add_ps (sa, sb)));
+            flat = select (_mm_cmplt_ps (flat, zero), zero, select (_mm_cmplt_ps (one, flat), one, flat));
+            const __m128 steep = _mm_div_ps (_mm_sub_ps (area (sb), area (sa)), d);
+            const __m128 mean = select (_mm_cmplt_ps (_mm_and_ps (d, absMask), nearlyFlat), flat, steep);
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_set1_ps (pieces[p].width), mean));
+        }
+        // The conversion cuts toward zero as a cast does; the two saturating packs clamp to 0..255.
+        const __m128i levels
+            = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (sum, scales), toLevel), half));
+        const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (levels, levels), levels);
+        const auto word = (std::uint32_t) _mm_cvtsi128_si32 (bytes);
+        std::memcpy (out, &word, sizeof (word));
+    }
+#else
+    bool finite = true;
+    for (size_t p = 0; p < count; ++p)
+        finite = finite && std::abs (pieces[p].ya) <= FLT_MAX && std::abs (pieces[p].yb) <= FLT_MAX;
+    for (int row = first; row < full; ++row)
+    {
+        float sum = 0.0f;
+        const auto r = (float) row;
+        for (size_t p = 0; p < count; ++p)
+        {
+            const auto& piece = pieces[p];
+            const float sa = piece.ya - r, sb = piece.yb - r;
+            // A finite piece wholly below the row adds exactly 0, one wholly above it exactly its
+            // width (the mean is 0 or 1 there, in floats too).
+            if (finite && sa >= 1.0f && sb >= 1.0f)
+                continue;
+            if (finite && sa <= 0.0f && sb <= 0.0f)
+            {
+                sum += piece.width;
+                continue;
+            }
+            sum += piece.width * meanBelow (sa, sb);
+        }
+        *out++ = (std::uint8_t) std::clamp ((int) (sum * scale * 255.0f + 0.5f), 0, 255);
+    }
+#endif
 }
 
 /** A pixel's bytes as one number, to compare pixels and key the cache by. */
@@ -154,10 +243,6 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
     curve.rowEnd = std::max (rowBegin, std::min (area.getBottom() + origin.y, (int) base));
     const int rowEnd = curve.rowEnd;
 
-    struct Piece
-    {
-        float width, ya, yb;
-    };
     std::array<Piece, 64> pieces;
 
     // The levels are written in place, the buffer grown before a column could run past its end.
@@ -204,7 +289,6 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
 
         size_t count = 0;
         float yMin = 1.0e30f, yMax = -1.0e30f, covered = 0.0f;
-        bool finite = true;
         for (size_t j = k; j < last && pts[j].x < right; ++j)
         {
             const auto a = pts[j], b = pts[j + 1];
@@ -215,7 +299,6 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
             const Piece piece { u1 - u0, a.y + (u0 - a.x) * slope, a.y + (u1 - a.x) * slope };
             yMin = minOf (yMin, piece.ya, piece.yb);
             yMax = maxOf (yMax, piece.ya, piece.yb);
-            finite = finite && std::abs (piece.ya) <= FLT_MAX && std::abs (piece.yb) <= FLT_MAX;
             covered += piece.width;
             if (count == pieces.size())
             {
@@ -225,7 +308,6 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
                     = (merged.ya * merged.width + piece.ya * piece.width) / (merged.width + piece.width);
                 merged.yb = piece.yb;
                 merged.width += piece.width;
-                finite = finite && std::abs (merged.ya) <= FLT_MAX;
                 continue;
             }
             pieces[count++] = piece;
@@ -245,35 +327,12 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
         if (cutAtRight)
             column->full = rowEnd;
 
+        // Room for the rows and for a last group of four written whole.
         const auto rows = (size_t) (column->full - column->first);
-        if (numLevels + rows > levels.size())
-            levels.resize (2 * (numLevels + rows));
-        auto* out = levels.data() + numLevels;
+        if (numLevels + rows + 3 > levels.size())
+            levels.resize (2 * (numLevels + rows + 3));
+        writeRowLevels (pieces.data(), count, column->first, column->full, scale, levels.data() + numLevels);
         numLevels += rows;
-        for (int row = column->first; row < column->full; ++row)
-        {
-            float sum = 0.0f;
-            const auto r = (float) row;
-            for (size_t p = 0; p < count; ++p)
-            {
-                const auto& piece = pieces[p];
-                const float sa = piece.ya - r, sb = piece.yb - r;
-                // A finite piece wholly below the row adds exactly 0, one wholly above it exactly
-                // its width (the mean below is 0 or 1 there, in floats too).
-                if (finite && sa >= 1.0f && sb >= 1.0f)
-                    continue;
-                if (finite && sa <= 0.0f && sb <= 0.0f)
-                {
-                    sum += piece.width;
-                    continue;
-                }
-                const float mean = std::abs (sb - sa) < 1.0e-4f
-                    ? std::clamp (1.0f - 0.5f * (sa + sb), 0.0f, 1.0f)
-                    : (rowArea (sb) - rowArea (sa)) / (sb - sa);
-                sum += piece.width * mean;
-            }
-            *out++ = (std::uint8_t) std::clamp ((int) (sum * scale * 255.0f + 0.5f), 0, 255);
-        }
     }
     levels.resize (numLevels);
     return true;
