@@ -69,8 +69,10 @@ void writeRowLevels (
             const __m128 sa = _mm_sub_ps (_mm_set1_ps (pieces[p].ya), r);
             const __m128 sb = _mm_sub_ps (_mm_set1_ps (pieces[p].yb), r);
             const __m128 d = _mm_sub_ps (sb, sa);
-            __m128 flat = _mm_sub_ps (one, _mm_mul_ps (half, _mm_add_ps (sa, sb)));
-            flat = select (_mm_cmplt_ps (flat, zero), zero, select (_mm_cmplt_ps (one, flat), one, flat));
+            // std::clamp (v, 0, 1) as max (0, min (1, v)): each keeps its second operand unless the
+            // first wins a comparison, as the clamp keeps v (NaN included).
+            const __m128 flat = _mm_max_ps (
+                zero, _mm_min_ps (one, _mm_sub_ps (one, _mm_mul_ps (half, _mm_add_ps (sa, sb)))));
             const __m128 steep = _mm_div_ps (_mm_sub_ps (area (sb), area (sa)), d);
             const __m128 mean = select (_mm_cmplt_ps (_mm_and_ps (d, absMask), nearlyFlat), flat, steep);
             sum = _mm_add_ps (sum, _mm_mul_ps (_mm_set1_ps (pieces[p].width), mean));
@@ -203,9 +205,6 @@ bool PathLayerStack::keepCurve (std::uint64_t key, juce::Colour fillColour, juce
 
 bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
 {
-    curve.columns.clear();
-    curve.levels.clear();
-
     // The vertices of one closed sub-path of lines, x never decreasing, both ends on a whole base.
     points.clear();
     bool closed = false;
@@ -281,6 +280,9 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
     const auto* pts = points.data();
     const size_t last = points.size() - 1;
     size_t k = 0;
+    // A segment over two columns keeps its slope for the second.
+    size_t slopeOf = last;
+    float slope = 0.0f;
     for (int x = columnBegin; x < columnEnd; ++x, ++column)
     {
         const auto left = (float) x, right = (float) (x + 1);
@@ -295,7 +297,11 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
             if (!(b.x > a.x) || b.x <= left)
                 continue;
             const float u0 = std::max (a.x, left), u1 = std::min (b.x, right);
-            const float slope = (b.y - a.y) / (b.x - a.x);
+            if (j != slopeOf)
+            {
+                slope = (b.y - a.y) / (b.x - a.x);
+                slopeOf = j;
+            }
             const Piece piece { u1 - u0, a.y + (u0 - a.x) * slope, a.y + (u1 - a.x) * slope };
             yMin = minOf (yMin, piece.ya, piece.yb);
             yMax = maxOf (yMax, piece.ya, piece.yb);
