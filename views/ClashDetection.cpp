@@ -309,6 +309,54 @@ void blendLayerInto (juce::Image::BitmapData& dest, const juce::Image& layer, ju
 void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right, float top, float bottom,
     juce::Image* image, juce::Point<int> origin)
 {
+    const auto inputs = makeClashInputs();
+    paintClashes (g, left, right, top, bottom, image, origin,
+        findClashBands (inputs.data(), inputs.size(), clashThreshDb, calibDb), nullptr);
+}
+
+namespace
+{
+bool hasWholeColumns (float left, float right, float top, float bottom) noexcept
+{
+    return isWhole (left) && isWhole (top) && isWhole (bottom) && bottom - top >= 4.0f
+        && right - left >= 2.0f * clashBandCount;
+}
+} // namespace
+
+juce::RectangleList<int> MultiTrackOverlay::clashChangeArea (
+    const ClashBands& before, const ClashBands& after, float left, float right, float top, float bottom) const
+{
+    juce::RectangleList<int> area;
+    if (!hasWholeColumns (left, right, top, bottom))
+        return area;
+    const float bw = (right - left) / (float) clashBandCount;
+    const int y0 = (int) top, height = (int) bottom - y0;
+    for (int b = 0; b < clashBandCount; ++b)
+    {
+        const auto [cx, cw] = columnOf (b, bw, left);
+        if (before[(std::size_t) b] != after[(std::size_t) b])
+            area.add ({ cx, y0, cw, height });
+        // A word reaches past its band: where a run starts or stops starting, redraw all it covers
+        // (and a pixel either side for its glyphs' edges).
+        const bool wordBefore = before[(std::size_t) b] && startsRun (before, b);
+        const bool wordAfter = after[(std::size_t) b] && startsRun (after, b);
+        if (cbAssist && wordBefore != wordAfter)
+        {
+            const auto box = wordBox (cx, bottom);
+            area.add ({ box.getX() - 2, y0, box.getWidth() + 4, height });
+        }
+    }
+    return area;
+}
+
+void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right, float top, float bottom,
+    juce::Image* image, juce::Point<int> origin, const ClashBands& bands,
+    const juce::RectangleList<int>* within)
+{
+    const juce::Graphics::ScopedSaveState clipped (g);
+    if (within != nullptr)
+        g.reduceClipRegion (*within);
+
     // On a whole-pixel plot whose columns cannot overlap, the tint and the hatching (one 9-px
     // period repeated) come from a pre-drawn layer instead of a column fill and some hundred
     // clipped full-height lines: the same pixels within rounding at a small part of the cost.
@@ -316,16 +364,13 @@ void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right
     // steps drawn one by one, with the hatching laid from tiles. Other plots, and any context where
     // one image pixel is not one device pixel (a scaled display), take the plain form.
     const float w = right - left;
-    const float h = bottom - top;
-    if (!(isWhole (left) && isWhole (top) && isWhole (bottom) && h >= 4.0f && w >= 2.0f * clashBandCount
+    if (!(hasWholeColumns (left, right, top, bottom)
             && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f))
     {
         paintClashesReference (g, left, right, top, bottom);
         return;
     }
 
-    const auto inputs = makeClashInputs();
-    const auto bands = findClashBands (inputs.data(), inputs.size(), clashThreshDb, calibDb);
     if (std::none_of (bands.begin(), bands.end(), [] (bool f) { return f; }))
         return;
 
@@ -356,6 +401,8 @@ void MultiTrackOverlay::paintClashes (juce::Graphics& g, float left, float right
             region.subtract (r);
         region.clipTo (image->getBounds() + origin);
         region.clipTo (juce::Rectangle<int> (x0, y0, layer.getWidth(), layer.getHeight()));
+        if (within != nullptr)
+            region.clipTo (*within);
         juce::Image::BitmapData dest (*image, juce::Image::BitmapData::readWrite);
         if (dest.pixelFormat == juce::Image::RGB)
             blendLayerInto<juce::PixelRGB> (dest, layer, { x0, y0 }, origin, region);

@@ -307,30 +307,45 @@ void MultiTrackOverlay::paintPlotComposited (
 
     // The plot under the curves (background, grid, clash marks) changes only with the size, the
     // floor, the flagged bands and the colour-blind words: it is drawn for the whole view when one
-    // of them changes and copied from there otherwise. The bands are found on every paint.
+    // of them changes (for the bands' columns alone when only bands flip) and copied from there
+    // otherwise. The bands are found on every paint.
     const auto inputs = makeClashInputs();
     const PlotBaseKey key { getWidth(), getHeight(), floorDb, cbAssist,
         findClashBands (inputs.data(), inputs.size(), clashThreshDb, calibDb) };
     const bool baseRedrawn = plotBase.isNull() || !(key == plotBaseKey);
     if (baseRedrawn)
     {
+        // When only the flagged bands moved, only their columns are drawn again.
+        auto sameButBands = key;
+        sameButBands.bands = plotBaseKey.bands;
+        const auto changed = !plotBase.isNull() && sameButBands == plotBaseKey
+            ? clashChangeArea (plotBaseKey.bands, key.bands, 0.0f, width, 0.0f, plotHeight)
+            : juce::RectangleList<int>();
         if (plotBase.getWidth() != key.width || plotBase.getHeight() != key.height)
             plotBase
                 = juce::Image (juce::Image::RGB, key.width, key.height, false, juce::SoftwareImageType());
+        const juce::RectangleList<int> whole (plotBase.getBounds());
+        const auto& area = changed.isEmpty() ? whole : changed;
         {
-            // The opaque background, as fillAll sets it, one row copied down the image.
+            // The opaque background, as fillAll sets it.
             const juce::Image::BitmapData data (plotBase, juce::Image::BitmapData::readWrite);
             jassert (data.pixelStride == (int) sizeof (juce::PixelRGB));
-            auto* first = reinterpret_cast<juce::PixelRGB*> (data.getLinePointer (0));
             juce::PixelRGB background;
             background.set (plotBackground.getPixelARGB());
-            std::fill (first, first + data.width, background);
-            for (int y = 1; y < data.height; ++y)
-                std::memcpy (data.getLinePointer (y), first, (size_t) data.width * sizeof (juce::PixelRGB));
+            for (const auto& r : area)
+            {
+                const auto part = r.getIntersection (plotBase.getBounds());
+                for (int y = part.getY(); y < part.getBottom(); ++y)
+                {
+                    auto* row = reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (part.getX(), y));
+                    std::fill (row, row + part.getWidth(), background);
+                }
+            }
         }
         juce::Graphics pg (plotBase);
+        pg.reduceClipRegion (area);
         paintGrid (pg, width, plotHeight);
-        paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotBase, {});
+        paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotBase, {}, key.bands, &area);
         plotBaseKey = key;
     }
     // A curve whose track and inputs are as they were keeps its coverage from the last paint.
@@ -361,16 +376,7 @@ void MultiTrackOverlay::paintPlotComposited (
 
     // The same curves over the same plot and pixels make the picture the image already holds.
     if (baseRedrawn || !curveLayers.isAsLastPaint())
-    {
-        {
-            const juce::Image::BitmapData from (plotBase, juce::Image::BitmapData::readOnly);
-            const juce::Image::BitmapData to (plotImage, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < to.height; ++y)
-                std::memcpy (to.getLinePointer (y), from.getPixelPointer (clip.getX(), clip.getY() + y),
-                    (size_t) to.width * sizeof (juce::PixelRGB));
-        }
-        curveLayers.blendOnto (plotImage);
-    }
+        curveLayers.blendOnto (plotImage, plotBase, clip.getPosition());
 
     g.setOpacity (1.0f); // images take the context's opacity
     g.drawImageAt (plotImage, clip.getX(), clip.getY());

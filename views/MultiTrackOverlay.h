@@ -148,6 +148,17 @@ private:
         directly, as drawing it through the clip would. */
     void paintClashes (juce::Graphics& g, float left, float right, float top, float bottom,
         juce::Image* image, juce::Point<int> origin);
+    /** The same with the flagged bands given, drawing only inside `within` (the context is
+        clipped to it too). */
+    void paintClashes (juce::Graphics& g, float left, float right, float top, float bottom,
+        juce::Image* image, juce::Point<int> origin, const ClashBands& bands,
+        const juce::RectangleList<int>* within);
+    /** The whole-height columns of the plot (left, right, top, bottom) whose clash marks differ
+        between `before` and `after`: the flipped bands and the words of runs that start or stop.
+        Empty when the marks cannot be told apart by column (a plot too narrow for whole columns),
+        where the whole plot must be drawn again. */
+    juce::RectangleList<int> clashChangeArea (const ClashBands& before, const ClashBands& after, float left,
+        float right, float top, float bottom) const;
     void paintClashColumns (juce::Graphics& g, const ClashBands& bands, float left, float right, float top,
         float bottom, juce::RectangleList<int>& hatchArea, const juce::RectangleList<int>* columnClip);
     void paintClashLegend (juce::Graphics& g, int x, int y);

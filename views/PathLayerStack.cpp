@@ -111,20 +111,6 @@ void writeRowLevels (
     }
 #endif
 }
-
-/** A pixel's bytes as one number, to compare pixels and key the cache by. */
-juce::uint32 valueOf (const juce::PixelARGB& p) noexcept
-{
-    return p.getNativeARGB();
-}
-
-juce::uint32 valueOf (const juce::PixelRGB& p) noexcept
-{
-    // Two loads rather than three bytes shifted into the ARGB order: only equality matters here.
-    std::uint16_t low;
-    std::memcpy (&low, &p, sizeof (low));
-    return low | ((juce::uint32) reinterpret_cast<const std::uint8_t*> (&p)[2] << 16);
-}
 } // namespace
 
 void PathLayerStack::begin (juce::Rectangle<int> newArea, juce::Point<int> newOrigin)
@@ -347,27 +333,61 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
 //==============================================================================================
 void PathLayerStack::blendOnto (juce::Image& image)
 {
-    if (numCurves == 0 || area.isEmpty())
+    blendOnto (image, nullptr, {});
+}
+
+void PathLayerStack::blendOnto (juce::Image& image, const juce::Image& under, juce::Point<int> underOffset)
+{
+    blendOnto (image, &under, underOffset);
+}
+
+void PathLayerStack::blendOnto (juce::Image& image, const juce::Image* under, juce::Point<int> underOffset)
+{
+    if (area.isEmpty())
         return;
 
     jassert (image.getBounds().contains (area));
-    const auto used = curves.begin() + (std::ptrdiff_t) numCurves;
-    const bool fast = numCurves <= (size_t) maxCurves
-        && std::all_of (curves.begin(), used, [] (const Curve& c) { return c.isFunctionOfX; });
-    if (!fast)
+    jassert (under == nullptr
+        || (under->getFormat() == image.getFormat() && under->getBounds().contains (area + underOffset)));
+    const auto copyUnder = [&]
     {
-        drawStepByStep (image);
+        if (under == nullptr)
+            return;
+        const juce::Image::BitmapData from (*under, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (image, juce::Image::BitmapData::readWrite);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            std::memcpy (to.getPixelPointer (area.getX(), y),
+                from.getPixelPointer (area.getX() + underOffset.x, y + underOffset.y),
+                (size_t) (area.getWidth() * to.pixelStride));
+    };
+
+    const auto used = curves.begin() + (std::ptrdiff_t) numCurves;
+    const bool fast = numCurves > 0 && numCurves <= (size_t) maxCurves
+        && std::all_of (curves.begin(), used, [] (const Curve& c) { return c.isFunctionOfX; });
+    const auto format = image.getFormat();
+    jassert (format == juce::Image::ARGB || format == juce::Image::RGB);
+    if (!fast || (format != juce::Image::ARGB && format != juce::Image::RGB))
+    {
+        copyUnder();
+        if (numCurves > 0)
+            drawStepByStep (image);
         return;
     }
 
     collectStrokeHits();
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-    if (data.pixelFormat == juce::Image::ARGB)
-        blendColumns<juce::PixelARGB> (data);
-    else if (data.pixelFormat == juce::Image::RGB)
-        blendColumns<juce::PixelRGB> (data);
+    if (under != nullptr)
+    {
+        const juce::Image::BitmapData from (*under, juce::Image::BitmapData::readOnly);
+        if (data.pixelFormat == juce::Image::ARGB)
+            blendColumns<juce::PixelARGB> (data, &from, underOffset);
+        else
+            blendColumns<juce::PixelRGB> (data, &from, underOffset);
+    }
+    else if (data.pixelFormat == juce::Image::ARGB)
+        blendColumns<juce::PixelARGB> (data, nullptr, {});
     else
-        jassertfalse;
+        blendColumns<juce::PixelRGB> (data, nullptr, {});
 }
 
 /** Records one stroke's pixels from EdgeTable::iterate, rows top to bottom. */
@@ -433,46 +453,55 @@ void PathLayerStack::collectStrokeHits()
         return;
 
     // Every curve's pixels, bottom curve first, counted into place by row and then, keeping that
-    // order, by column: by column, row and curve, as the walk takes them.
-    size_t total = 0;
-    for (size_t index = 0; index < numCurves; ++index)
-        total += curves[index].hits.size();
+    // order, by column: by column, row and curve, as the walk takes them. Done a strip of columns
+    // at a time, so the counting passes stay within a few pages.
     const auto height = (size_t) area.getHeight();
     const int firstRow = area.getY();
-    rowCursors.assign (height + 1, 0);
     hitStarts.assign (width + 1, 0);
     for (size_t index = 0; index < numCurves; ++index)
     {
         const auto& curve = curves[index];
-        for (const auto& hit : curve.hits)
-            ++rowCursors[(size_t) (hit.row - firstRow) + 1];
         for (size_t i = 0; i < width; ++i)
             hitStarts[i + 1] += curve.hitStarts[i + 1] - curve.hitStarts[i];
     }
-    for (size_t i = 0; i < height; ++i)
-        rowCursors[i + 1] += rowCursors[i];
+    // Each column ends in an entry below every row, so the walk's look-ahead needs no end test.
     for (size_t i = 0; i < width; ++i)
         hitStarts[i + 1] += hitStarts[i] + 1;
-
-    hitsByRow.resize (total);
-    for (size_t index = 0; index < numCurves; ++index)
-    {
-        const auto& curve = curves[index];
-        for (size_t i = 0; i < width; ++i)
-            for (auto h = curve.hitStarts[i]; h < curve.hitStarts[i + 1]; ++h)
-            {
-                const auto& hit = curve.hits[h];
-                hitsByRow[rowCursors[(size_t) (hit.row - firstRow)]++]
-                    = { (int) i, { hit.row + origin.y, (std::uint8_t) index, hit.level, hit.single } };
-            }
-    }
-    // Each column ends in an entry below every row, so the walk's look-ahead needs no end test.
-    hitsByColumn.resize (total + width);
+    hitsByColumn.resize (hitStarts[width]);
     for (size_t i = 0; i < width; ++i)
         hitsByColumn[hitStarts[i + 1] - 1] = { std::numeric_limits<int>::max(), 0, 0, false };
-    columnCursors.assign (hitStarts.begin(), hitStarts.end() - 1);
-    for (const auto& hit : hitsByRow)
-        hitsByColumn[columnCursors[(size_t) hit.first]++] = hit.second;
+
+    constexpr size_t stripWidth = 32;
+    for (size_t stripStart = 0; stripStart < width; stripStart += stripWidth)
+    {
+        const auto stripEnd = std::min (width, stripStart + stripWidth);
+        rowCursors.assign (height + 1, 0);
+        for (size_t index = 0; index < numCurves; ++index)
+        {
+            const auto& curve = curves[index];
+            for (auto h = curve.hitStarts[stripStart]; h < curve.hitStarts[stripEnd]; ++h)
+                ++rowCursors[(size_t) (curve.hits[h].row - firstRow) + 1];
+        }
+        for (size_t i = 0; i < height; ++i)
+            rowCursors[i + 1] += rowCursors[i];
+
+        hitsByRow.resize (rowCursors[height]);
+        for (size_t index = 0; index < numCurves; ++index)
+        {
+            const auto& curve = curves[index];
+            for (size_t i = stripStart; i < stripEnd; ++i)
+                for (auto h = curve.hitStarts[i]; h < curve.hitStarts[i + 1]; ++h)
+                {
+                    const auto& hit = curve.hits[h];
+                    hitsByRow[rowCursors[(size_t) (hit.row - firstRow)]++]
+                        = { (int) i, { hit.row + origin.y, (std::uint8_t) index, hit.level, hit.single } };
+                }
+        }
+        columnCursors.assign (
+            hitStarts.begin() + (std::ptrdiff_t) stripStart, hitStarts.begin() + (std::ptrdiff_t) stripEnd);
+        for (const auto& hit : hitsByRow)
+            hitsByColumn[columnCursors[(size_t) hit.first - stripStart]++] = hit.second;
+    }
 
     mergedKeys.resize (numCurves);
     for (size_t index = 0; index < numCurves; ++index)
@@ -497,7 +526,9 @@ void PathLayerStack::drawStepByStep (juce::Image& image)
     }
 }
 
-template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::BitmapData& data)
+template <typename Pixel>
+void PathLayerStack::blendColumns (
+    juce::Image::BitmapData& data, const juce::Image::BitmapData* under, juce::Point<int> underOffset)
 {
     const int width = area.getWidth();
     std::array<juce::PixelARGB, maxCurves> fills {}, strokes {};
@@ -515,16 +546,33 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
     // A key always has its mask, never 0, in the upper half: 0 marks an empty slot.
     std::array<juce::uint64, (size_t) 1 << cacheBits> cacheKeys {};
     std::array<Pixel, (size_t) 1 << cacheBits> cacheValues;
-    const auto resultOf = [&] (juce::uint32 mask, Pixel pixel)
+    // A pixel of the strip as a number, equal for equal pixels: an RGB pixel is read as a word
+    // with the byte after it (the strip has one to spare at its end).
+    const auto stripValueOf = [] (const Pixel& pixel)
     {
-        const auto key = ((juce::uint64) mask << 32) | valueOf (pixel);
+        if constexpr (std::is_same_v<Pixel, juce::PixelRGB>)
+        {
+            juce::uint32 word;
+            std::memcpy (&word, &pixel, sizeof (word));
+            return word & 0xffffffu;
+        }
+        else
+        {
+            return pixel.getNativeARGB();
+        }
+    };
+    /** The fills of `mask` over `pixel`, a pixel of the strip. */
+    const auto resultOf = [&] (juce::uint32 mask, const Pixel& pixel)
+    {
+        const auto key = ((juce::uint64) mask << 32) | stripValueOf (pixel);
         const auto slot = (size_t) ((key * 0x9e3779b97f4a7c15ull) >> (64 - cacheBits));
         if (cacheKeys[slot] != key)
         {
+            auto result = pixel;
             for (auto bits = mask; bits != 0; bits &= bits - 1)
-                pixel.blend (fills[(size_t) __builtin_ctz (bits)]);
+                result.blend (fills[(size_t) __builtin_ctz (bits)]);
             cacheKeys[slot] = key;
-            cacheValues[slot] = pixel;
+            cacheValues[slot] = result;
         }
         return cacheValues[slot];
     };
@@ -553,12 +601,17 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
     constexpr int stripWidth = 32;
     const int height = area.getHeight();
     const auto stride = (int) (stripWidth * sizeof (Pixel));
-    strip.resize ((size_t) (stride * height));
+    strip.resize ((size_t) (stride * height) + 1);
     const auto copyStrip = [&] (int first, int count, bool in)
     {
-        auto* image = data.getPixelPointer (area.getX() + first, area.getY());
+        const auto& source = in && under != nullptr ? *under : data;
+        const auto sourceOffset = in && under != nullptr ? underOffset : juce::Point<int>();
+        auto* image = in
+            ? source.getPixelPointer (area.getX() + first + sourceOffset.x, area.getY() + sourceOffset.y)
+            : data.getPixelPointer (area.getX() + first, area.getY());
+        const auto lineStride = in ? source.lineStride : data.lineStride;
         auto* local = strip.data();
-        for (int r = 0; r < height; ++r, image += data.lineStride, local += stride)
+        for (int r = 0; r < height; ++r, image += lineStride, local += stride)
         {
             if (count == stripWidth)
                 std::memcpy (in ? local : image, in ? image : local, stripWidth * sizeof (Pixel));
@@ -618,7 +671,7 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
                     = (juce::uint32) __builtin_ctzll ((juce::uint64) (stroked | partial) | (1ull << 32));
                 const auto lower = limit >= 32 ? ~0u : (1u << limit) - 1;
                 if (const auto below = full & lower; below != 0)
-                    p = resultOf (below, p);
+                    p = resultOf (below, target);
 
                 // Then each curve in turn from there, its fill before its stroke.
                 for (auto todo = (full | partial | stroked) & ~lower; todo != 0; todo &= todo - 1)
@@ -684,7 +737,7 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
                 if (partial == 0 && full != 0)
                 {
                     auto* p = pixelAt (row);
-                    auto lastIn = valueOf (*p);
+                    auto lastIn = stripValueOf (*p);
                     auto lastOut = resultOf (full, *p);
                     for (int r = row; r < next;)
                     {
@@ -692,7 +745,7 @@ template <typename Pixel> void PathLayerStack::blendColumns (juce::Image::Bitmap
                         const int plainEnd = hit->row < next ? hit->row : next;
                         for (; r < plainEnd; ++r, p = juce::addBytesToPointer (p, stride))
                         {
-                            const auto in = valueOf (*p);
+                            const auto in = stripValueOf (*p);
                             if (in != lastIn)
                             {
                                 lastIn = in;

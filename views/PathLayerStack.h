@@ -134,6 +134,12 @@ public:
         an ARGB or RGB image covering the area. */
     void blendOnto (juce::Image& image);
 
+    /** As blendOnto (image), onto the pixels of `under` rather than the image's own: the image's
+        pixels inside the area become `under`'s at the same place moved by `underOffset`, with the
+        curves blended onto them, in one pass (no copy first). `under` has the image's format and
+        covers the area so moved; with no curves it is copied. */
+    void blendOnto (juce::Image& image, const juce::Image& under, juce::Point<int> underOffset);
+
     int getNumCurves() const noexcept { return (int) numCurves; }
 
     /** True when this paint's curves are the last paint's, each kept (keepCurve) in its place,
@@ -185,7 +191,10 @@ private:
     bool measureColumns (Curve& curve, const juce::Path& outline);
     void scanStroke (Curve& curve);
     void collectStrokeHits();
-    template <typename Pixel> void blendColumns (juce::Image::BitmapData& data);
+    void blendOnto (juce::Image& image, const juce::Image* under, juce::Point<int> underOffset);
+    template <typename Pixel>
+    void blendColumns (
+        juce::Image::BitmapData& data, const juce::Image::BitmapData* under, juce::Point<int> underOffset);
     void drawStepByStep (juce::Image& image);
 
     juce::Rectangle<int> area;

@@ -13,11 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include "tests/support/WindowCapture.h" // after gtest: Xlib's macros
 
 using namespace editortest;
 using namespace std::chrono_literals;
@@ -501,6 +504,69 @@ TEST_F (EditorTickOnDisplay, AWindowWithNothingToDoLetsItsRefreshRestAndWakesFor
         EXPECT_TRUE (waitForRest()) << "the refresh kept running for a component that left the window";
     }
     window.removeFromDesktop();
+}
+
+TEST_F (EditorTickOnDisplay, AWindowIsClearedBeforeAPaintOnlyWhenItsComponentIsNotOpaque)
+{
+    // A translucent component's paints must not pile up on what the window held before; an opaque
+    // one paints every pixel itself, so its window's image is painted over as it is.
+    struct Window : juce::Component
+    {
+        juce::Colour whole, corner; // the fill of the whole window and of its top-left corner
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (whole);
+            g.setColour (corner);
+            g.fillRect (0, 0, 10, 10);
+        }
+    };
+    // What the window server shows once it shows `until`.
+    const auto shownWhen = [] (Window& window, const std::function<bool (const juce::Image&)>& until)
+    {
+        juce::Image shot;
+        const bool shown = testwait::waitUntil (
+            [&]
+            {
+                shot = windowcapture::grab ((::Window) (juce::pointer_sized_uint) window.getWindowHandle());
+                return shot.isValid() && until (shot);
+            });
+        return shown ? shot : juce::Image();
+    };
+    const auto centre = [] (const juce::Image& shot) { return shot.getPixelAt (60, 40); };
+    const auto near = [] (juce::Colour a, juce::Colour b) { return windowcapture::near (a, b, 3); };
+
+    Window translucent;
+    translucent.whole = juce::Colour (0x80ffffff);
+    translucent.setSize (120, 80);
+    ASSERT_TRUE (show (translucent));
+    ASSERT_TRUE (shownWhen (translucent, [&] (auto& shot) { return centre (shot).getRed() > 100; }).isValid())
+        << "the window never showed its paint";
+    // Half red over a cleared image is half red; over the last paint it would be pink.
+    translucent.whole = juce::Colour (0x80ff0000);
+    translucent.repaint();
+    const auto red = shownWhen (translucent, [&] (auto& shot) { return centre (shot).getGreen() < 100; });
+    ASSERT_TRUE (red.isValid()) << "the window never showed its second paint";
+    EXPECT_TRUE (near (centre (red), juce::Colour (0xff800000))) << "translucent paints piled up";
+    translucent.removeFromDesktop();
+
+    // An opaque window that (against its promise) paints only its corner the second time still
+    // shows its first paint around it: nothing cleared it.
+    Window opaque;
+    opaque.setOpaque (true);
+    opaque.whole = juce::Colour (0xff3c8ce6);
+    opaque.setSize (120, 80);
+    ASSERT_TRUE (show (opaque));
+    ASSERT_TRUE (
+        shownWhen (opaque, [&] (auto& shot) { return near (centre (shot), opaque.whole); }).isValid())
+        << "the window never showed its paint";
+    opaque.whole = juce::Colours::transparentBlack;
+    opaque.corner = juce::Colours::red;
+    opaque.repaint();
+    const auto cornered
+        = shownWhen (opaque, [&] (auto& shot) { return near (shot.getPixelAt (5, 5), juce::Colours::red); });
+    ASSERT_TRUE (cornered.isValid()) << "the window never showed its second paint";
+    EXPECT_TRUE (near (centre (cornered), juce::Colour (0xff3c8ce6))) << "the opaque window was cleared";
+    opaque.removeFromDesktop();
 }
 
 //==============================================================================

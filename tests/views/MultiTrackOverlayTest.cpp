@@ -542,6 +542,53 @@ TEST (OverlayCompositing, ThePlotKeptUnderTheCurvesFollowsEveryChangeToIt)
     }
 }
 
+TEST (OverlayCompositing, FlippedBandsRedrawTheKeptPlotAsAFreshPaintWouldDrawIt)
+{
+    // When only the flagged bands change, only their columns (and the words of runs that start or
+    // stop) are drawn again: every paint of a sequence of flips, words on and off, is the fresh
+    // view's picture to the bit.
+    const auto feed = [] (MultiTrackOverlay& overlay, float threshold, bool words, bool vocalLoud)
+    {
+        overlay.setSize (pageWidth, pageHeight);
+        overlay.setColourBlindAssist (words);
+        overlay.beginTracks();
+        addRelay (overlay, "Kick", musical (60.0f, 1.0f), 0xff3c8ce6);
+        addRelay (overlay, "Bass", musical (120.0f, 1.0f), 0xffe9b94d);
+        addRelay (overlay, "Vox", musical (1500.0f, vocalLoud ? 4.0f : 1.0f), 0xffef45a0);
+        addRelay (overlay, "Keys", musical (700.0f, 2.0f), 0xffa05cf0);
+        overlay.endTracks();
+        overlay.setClashThreshold (threshold);
+    };
+    struct Step
+    {
+        float threshold;
+        bool words, vocalLoud;
+    };
+    const Step steps[] = { { -20.0f, true, false }, { -14.0f, true, false }, { -26.0f, true, true },
+        { -8.0f, true, true }, { -20.0f, true, false }, { -20.0f, false, true }, { -30.0f, false, false },
+        { -30.0f, true, true } };
+    MultiTrackOverlay kept;
+    ClashBands last {};
+    int flips = 0;
+    for (const auto& step : steps)
+    {
+        feed (kept, step.threshold, step.words, step.vocalLoud);
+        const auto picture = paint (kept);
+        MultiTrackOverlay fresh;
+        feed (fresh, step.threshold, step.words, step.vocalLoud);
+        EXPECT_TRUE (testimages::identical (picture, paint (fresh)))
+            << "threshold " << step.threshold << (step.words ? ", words" : "");
+
+        const auto inputs = kept.makeClashInputs();
+        const auto bands = findClashBands (inputs.data(), inputs.size(), step.threshold, 0.0f);
+        const auto changed = (int) std::count_if (bands.begin(), bands.end(),
+            [&, b = 0] (bool flagged) mutable { return flagged != last[(size_t) b++]; });
+        flips += changed > 0 && changed < clashBandCount ? 1 : 0;
+        last = bands;
+    }
+    EXPECT_GE (flips, 4) << "too few steps flip some bands but not all";
+}
+
 TEST (OverlayCompositing, KeptCurvesFollowEveryChangeToWhatTheyAreDrawnFrom)
 {
     // A curve whose track and settings are as they were keeps its coverage from the last paint,

@@ -229,6 +229,51 @@ TEST (PathLayerStack, AStrokeUnderLaterFillsIsTintedAsTheyWouldTintIt)
                        stacked (format, w, h, layers, { 0, 0, w, h }), plainSteps (format, w, h, layers)),
             4);
 }
+TEST (PathLayerStack, BlendingOntoAnotherImagesPixelsIsCopyingThemFirst)
+{
+    // The pixels under the curves read from a larger image at an offset, in one pass: the same
+    // bytes as copying that part over first and blending onto the copy, in every way of drawing.
+    constexpr int w = 200, h = 100;
+    juce::Path star;
+    star.addStar ({ 60.0f, 50.0f }, 5, 15.0f, 45.0f);
+    const std::vector<Layer> stepByStep { layerOf (star, juce::Colour (0xff3c8ce6), 1.4f, 0xe6) };
+    const auto curves = mixedLayers (9, (float) w, (float) h);
+    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (const auto* layers : { &curves, &stepByStep, static_cast<const std::vector<Layer>*> (nullptr) })
+        {
+            juce::Image under (format, w + 40, h + 30, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (under);
+                g.setOrigin (-13, 9);
+                paintBackground (g, w + 40, h + 30);
+            }
+            const juce::Point<int> underOffset (31, 4);
+            const juce::Rectangle<int> area (0, 0, w, h);
+
+            PathLayerStack stack;
+            const auto blend = [&] (juce::Image& image, bool fromUnder)
+            {
+                stack.begin (area, { 3, -2 });
+                for (const auto& layer : layers != nullptr ? *layers : std::vector<Layer>())
+                    stack.addCurve (layer.outline, layer.fill, layer.stroke, layer.strokeColour);
+                if (fromUnder)
+                    stack.blendOnto (image, under, underOffset);
+                else
+                    stack.blendOnto (image);
+            };
+            juce::Image expected (format, w, h, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (expected);
+                g.drawImageAt (under, -underOffset.x, -underOffset.y);
+            }
+            blend (expected, false);
+            juce::Image actual (format, w, h, true, juce::SoftwareImageType());
+            actual.clear (area, juce::Colours::red);
+            blend (actual, true);
+            EXPECT_TRUE (testimages::identical (actual, expected));
+        }
+}
+
 /** A stroke's pixels as the framework gives them: its stroked path's edge table over the area,
     each pixel as the iteration hands it over, column by column and top to bottom. */
 struct FrameworkPixels
