@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define HALVERNIX_COLUMN_SSE 1
+#endif
 
 namespace
 {
@@ -18,6 +24,92 @@ float rowArea (float s) noexcept
     if (s >= 1.0f)
         return 0.5f;
     return s - 0.5f * s * s;
+}
+
+/** A curve's straight edge over one pixel column: its width there and its y at both ends. */
+struct Piece
+{
+    float width, ya, yb;
+};
+
+/** One row's share under the edge of a piece: the mean over its width of the part of the row
+    below the edge, `sa` and `sb` the edge's depths at its ends below the row's top (in rows). */
+inline float meanBelow (float sa, float sb) noexcept
+{
+    return std::abs (sb - sa) < 1.0e-4f ? std::clamp (1.0f - 0.5f * (sa + sb), 0.0f, 1.0f)
+                                        : (rowArea (sb) - rowArea (sa)) / (sb - sa);
+}
+
+/** The levels of rows `first` up to `full` of a column under `pieces`: each row's area under
+    them, summed piece by piece, in 1/255. Writes whole groups of four: `out` has room for up to
+    three more. */
+void writeRowLevels (
+    const Piece* pieces, size_t count, int first, int full, float scale, std::uint8_t* out) noexcept
+{
+#if HALVERNIX_COLUMN_SSE
+    // Four rows at once in the same float operations as one (IEEE division and no fused steps in
+    // SSE), each lane's branches taken by selection: the same levels to the bit.
+    const auto select = [] (__m128 mask, __m128 a, __m128 b)
+    { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f);
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 nearlyFlat = _mm_set1_ps (1.0e-4f);
+    const auto area = [&] (__m128 s)
+    {
+        const __m128 inside = _mm_sub_ps (s, _mm_mul_ps (_mm_mul_ps (half, s), s));
+        return select (_mm_cmple_ps (s, zero), s, select (_mm_cmpge_ps (s, one), half, inside));
+    };
+    const __m128 toLevel = _mm_set1_ps (255.0f), scales = _mm_set1_ps (scale);
+    for (int row = first; row < full; row += 4, out += 4)
+    {
+        const __m128 r = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (row), _mm_set_epi32 (3, 2, 1, 0)));
+        __m128 sum = zero;
+        for (size_t p = 0; p < count; ++p)
+        {
+            const __m128 sa = _mm_sub_ps (_mm_set1_ps (pieces[p].ya), r);
+            const __m128 sb = _mm_sub_ps (_mm_set1_ps (pieces[p].yb), r);
+            const __m128 d = _mm_sub_ps (sb, sa);
+            // std::clamp (v, 0, 1) as max (0, min (1, v)): each keeps its second operand unless the
+            // first wins a comparison, as the clamp keeps v (NaN included).
+            const __m128 flat = _mm_max_ps (
+                zero, _mm_min_ps (one, _mm_sub_ps (one, _mm_mul_ps (half, _mm_add_ps (sa, sb)))));
+            const __m128 steep = _mm_div_ps (_mm_sub_ps (area (sb), area (sa)), d);
+            const __m128 mean = select (_mm_cmplt_ps (_mm_and_ps (d, absMask), nearlyFlat), flat, steep);
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_set1_ps (pieces[p].width), mean));
+        }
+        // The conversion cuts toward zero as a cast does; the two saturating packs clamp to 0..255.
+        const __m128i levels
+            = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (sum, scales), toLevel), half));
+        const __m128i bytes = _mm_packus_epi16 (_mm_packs_epi32 (levels, levels), levels);
+        const auto word = (std::uint32_t) _mm_cvtsi128_si32 (bytes);
+        std::memcpy (out, &word, sizeof (word));
+    }
+#else
+    bool finite = true;
+    for (size_t p = 0; p < count; ++p)
+        finite = finite && std::abs (pieces[p].ya) <= FLT_MAX && std::abs (pieces[p].yb) <= FLT_MAX;
+    for (int row = first; row < full; ++row)
+    {
+        float sum = 0.0f;
+        const auto r = (float) row;
+        for (size_t p = 0; p < count; ++p)
+        {
+            const auto& piece = pieces[p];
+            const float sa = piece.ya - r, sb = piece.yb - r;
+            // A finite piece wholly below the row adds exactly 0, one wholly above it exactly its
+            // width (the mean is 0 or 1 there, in floats too).
+            if (finite && sa >= 1.0f && sb >= 1.0f)
+                continue;
+            if (finite && sa <= 0.0f && sb <= 0.0f)
+            {
+                sum += piece.width;
+                continue;
+            }
+            sum += piece.width * meanBelow (sa, sb);
+        }
+        *out++ = (std::uint8_t) std::clamp ((int) (sum * scale * 255.0f + 0.5f), 0, 255);
+    }
+#endif
 }
 } // namespace
 
@@ -99,9 +191,6 @@ bool PathLayerStack::keepCurve (std::uint64_t key, juce::Colour fillColour, juce
 
 bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
 {
-    curve.columns.clear();
-    curve.levels.clear();
-
     // The vertices of one closed sub-path of lines, x never decreasing, both ends on a whole base.
     points.clear();
     bool closed = false;
@@ -110,15 +199,15 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
         using Type = juce::Path::Iterator::PathElementType;
         if (closed)
             return false;
-        if (it.elementType == Type::startNewSubPath)
+        if (it.elementType == Type::lineTo)
         {
-            if (!points.empty())
+            if (points.empty() || !(it.x1 >= points.back().x) || !std::isfinite (it.y1))
                 return false;
             points.push_back ({ it.x1, it.y1 });
         }
-        else if (it.elementType == Type::lineTo)
+        else if (it.elementType == Type::startNewSubPath)
         {
-            if (points.empty() || !(it.x1 >= points.back().x) || !std::isfinite (it.y1))
+            if (!points.empty())
                 return false;
             points.push_back ({ it.x1, it.y1 });
         }
@@ -139,32 +228,69 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
     curve.rowEnd = std::max (rowBegin, std::min (area.getBottom() + origin.y, (int) base));
     const int rowEnd = curve.rowEnd;
 
-    struct Piece
-    {
-        float width, ya, yb;
-    };
     std::array<Piece, 64> pieces;
 
+    // The levels are written in place, the buffer grown before a column could run past its end.
+    curve.columns.resize ((size_t) std::max (columnEnd - columnBegin, 0));
+    auto* column = curve.columns.data();
+    auto& levels = curve.levels;
+    levels.resize (std::max (levels.capacity(), (size_t) 4096));
+    size_t numLevels = 0;
+
+    // Rows in whole numbers as the float clamp and floor (or ceil) would give them, NaN included.
+    const auto rowBeginF = (float) rowBegin, rowEndF = (float) rowEnd;
+    const auto floorRow = [=] (float y)
+    {
+        const float c = std::clamp (y, rowBeginF, rowEndF);
+        const int i = (int) c;
+        return (float) i > c ? i - 1 : i;
+    };
+    const auto ceilRow = [=] (float y)
+    {
+        const float c = std::clamp (y, rowBeginF, rowEndF);
+        const int i = (int) c;
+        return (float) i < c ? i + 1 : i;
+    };
+    // std::min and std::max of a list: the first of equals, NaN kept only in first place.
+    const auto minOf = [] (float m, float a, float b)
+    {
+        m = a < m ? a : m;
+        return b < m ? b : m;
+    };
+    const auto maxOf = [] (float m, float a, float b)
+    {
+        m = m < a ? a : m;
+        return m < b ? b : m;
+    };
+
+    const auto* pts = points.data();
     const size_t last = points.size() - 1;
     size_t k = 0;
-    for (int x = columnBegin; x < columnEnd; ++x)
+    // A segment over two columns keeps its slope for the second.
+    size_t slopeOf = last;
+    float slope = 0.0f;
+    for (int x = columnBegin; x < columnEnd; ++x, ++column)
     {
         const auto left = (float) x, right = (float) (x + 1);
-        while (k < last && points[k + 1].x <= left)
+        while (k < last && pts[k + 1].x <= left)
             ++k;
 
         size_t count = 0;
         float yMin = 1.0e30f, yMax = -1.0e30f, covered = 0.0f;
-        for (size_t j = k; j < last && points[j].x < right; ++j)
+        for (size_t j = k; j < last && pts[j].x < right; ++j)
         {
-            const auto a = points[j], b = points[j + 1];
+            const auto a = pts[j], b = pts[j + 1];
             if (!(b.x > a.x) || b.x <= left)
                 continue;
             const float u0 = std::max (a.x, left), u1 = std::min (b.x, right);
-            const float slope = (b.y - a.y) / (b.x - a.x);
+            if (j != slopeOf)
+            {
+                slope = (b.y - a.y) / (b.x - a.x);
+                slopeOf = j;
+            }
             const Piece piece { u1 - u0, a.y + (u0 - a.x) * slope, a.y + (u1 - a.x) * slope };
-            yMin = std::min ({ yMin, piece.ya, piece.yb });
-            yMax = std::max ({ yMax, piece.ya, piece.yb });
+            yMin = minOf (yMin, piece.ya, piece.yb);
+            yMax = maxOf (yMax, piece.ya, piece.yb);
             covered += piece.width;
             if (count == pieces.size())
             {
@@ -179,40 +305,28 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
             pieces[count++] = piece;
         }
 
-        Column column { rowEnd, rowEnd, (std::uint32_t) curve.levels.size() };
-        if (count > 0)
-        {
-            const auto clampRow
-                = [&] (float y) { return (int) std::clamp (y, (float) rowBegin, (float) rowEnd); };
-            column.first = clampRow (std::floor (yMin));
-            // A column only partly under the curve (at its ends) is partial all the way down.
-            column.full = covered < 0.9999f ? rowEnd : std::max (column.first, clampRow (std::ceil (yMax)));
-            // An edge table moves the edges at or past the right end of its bounds into their last
-            // pixel, 255/256 of the way across, so the fill covers that column to 255/256 at most.
-            const bool cutAtRight = x == columnEnd - 1 && points.back().x >= (float) columnEnd;
-            const float scale = cutAtRight ? 255.0f / 256.0f : 1.0f;
-            if (cutAtRight)
-                column.full = rowEnd;
+        *column = { rowEnd, rowEnd, (std::uint32_t) numLevels };
+        if (count == 0)
+            continue;
 
-            for (int row = column.first; row < column.full; ++row)
-            {
-                float sum = 0.0f;
-                const auto r = (float) row;
-                for (size_t p = 0; p < count; ++p)
-                {
-                    const auto& piece = pieces[p];
-                    const float sa = piece.ya - r, sb = piece.yb - r;
-                    const float mean = std::abs (sb - sa) < 1.0e-4f
-                        ? std::clamp (1.0f - 0.5f * (sa + sb), 0.0f, 1.0f)
-                        : (rowArea (sb) - rowArea (sa)) / (sb - sa);
-                    sum += piece.width * mean;
-                }
-                curve.levels.push_back (
-                    (std::uint8_t) std::clamp ((int) (sum * scale * 255.0f + 0.5f), 0, 255));
-            }
-        }
-        curve.columns.push_back (column);
+        column->first = floorRow (yMin);
+        // A column only partly under the curve (at its ends) is partial all the way down.
+        column->full = covered < 0.9999f ? rowEnd : std::max (column->first, ceilRow (yMax));
+        // An edge table moves the edges at or past the right end of its bounds into their last
+        // pixel, 255/256 of the way across, so the fill covers that column to 255/256 at most.
+        const bool cutAtRight = x == columnEnd - 1 && points.back().x >= (float) columnEnd;
+        const float scale = cutAtRight ? 255.0f / 256.0f : 1.0f;
+        if (cutAtRight)
+            column->full = rowEnd;
+
+        // Room for the rows and for a last group of four written whole.
+        const auto rows = (size_t) (column->full - column->first);
+        if (numLevels + rows + 3 > levels.size())
+            levels.resize (2 * (numLevels + rows + 3));
+        writeRowLevels (pieces.data(), count, column->first, column->full, scale, levels.data() + numLevels);
+        numLevels += rows;
     }
+    levels.resize (numLevels);
     return true;
 }
 

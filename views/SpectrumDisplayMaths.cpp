@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace spectrumdisplay;
@@ -17,6 +18,16 @@ double trapezoids (const float* mags, int from, int to)
     for (int k = from; k < to; ++k)
         sum += (static_cast<double> (mags[k]) * mags[k] + static_cast<double> (mags[k + 1]) * mags[k + 1])
             / 2.0;
+    return sum;
+}
+
+/** trapezoids with the squares already worked out (a float's square is exact in double, so the
+    sums are the same). */
+double trapezoidsOfSquares (const double* squares, int from, int to)
+{
+    double sum = 0.0;
+    for (int k = from; k < to; ++k)
+        sum += (squares[k] + squares[k + 1]) / 2.0;
     return sum;
 }
 
@@ -54,17 +65,16 @@ BandEdges bandEdges (int numBins, double sampleRate, float centreHz, float width
     return { lo, top, true };
 }
 
-/** bandLevel over the given edges, with `inner (i0, i1)` the trapezoid sum of the squared
+/** bandLevel over the given edges, with `m2 (i)` the square of magnitude i in double (a finite
+    float magnitude never overflows there) and `inner (i0, i1)` the trapezoid sum of the squared
     magnitudes over the whole bin intervals from i0 to i1. */
-template <typename InnerSum>
-float bandLevelWith (const float* mags, int numBins, const BandEdges& edges, const InnerSum& inner)
+template <typename Square, typename InnerSum>
+float bandLevelWith (const Square& m2, int numBins, const BandEdges& edges, const InnerSum& inner)
 {
-    if (mags == nullptr || !edges.valid)
+    if (!edges.valid)
         return 0.0f;
     const double lo = edges.lo, top = edges.top;
 
-    // Squares in double: a finite float magnitude never overflows here.
-    const auto m2 = [mags] (int i) { return static_cast<double> (mags[i]) * mags[i]; };
     const auto sq = [&] (double x)
     {
         const int i = static_cast<int> (x);
@@ -104,8 +114,11 @@ float displayLevelDbAt (float bandLevel, float octavesFromPivot, float tiltDbPer
 
 float bandLevel (const float* mags, int numBins, double sampleRate, float centreHz, float widthOctaves)
 {
+    if (mags == nullptr)
+        return 0.0f;
+    const auto m2 = [mags] (int i) { return static_cast<double> (mags[i]) * mags[i]; };
     const auto inner = [mags] (int from, int to) { return trapezoids (mags, from, to); };
-    return bandLevelWith (mags, numBins, bandEdges (numBins, sampleRate, centreHz, widthOctaves), inner);
+    return bandLevelWith (m2, numBins, bandEdges (numBins, sampleRate, centreHz, widthOctaves), inner);
 }
 
 juce::String noteName (float hz)
@@ -159,19 +172,23 @@ juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate,
 
     // Running sums of the trapezoids, so a wide band near the top costs two look-ups rather than a
     // walk over its bins; narrow bands sum directly, as bandLevel does.
-    static thread_local std::vector<double> sums;
+    static thread_local std::vector<double> squares, sums;
     if (mags != nullptr && numBins >= 2)
     {
+        squares.resize (static_cast<size_t> (numBins));
         sums.resize (static_cast<size_t> (numBins));
+        for (size_t k = 0; k < squares.size(); ++k)
+            squares[k] = static_cast<double> (mags[k]) * mags[k];
         double running = 0.0;
         sums[0] = 0.0;
-        for (int k = 0; k + 1 < numBins; ++k)
+        for (size_t k = 0; k + 1 < squares.size(); ++k)
         {
-            running += trapezoids (mags, k, k + 1);
-            sums[static_cast<size_t> (k + 1)] = running;
+            running += (squares[k] + squares[k + 1]) / 2.0;
+            sums[k + 1] = running;
         }
     }
-    const auto inner = [mags] (int from, int to)
+    const auto m2 = [] (int i) { return squares[static_cast<size_t> (i)]; };
+    const auto inner = [] (int from, int to)
     {
         // A difference far below the sums (a quiet band above loud ones) would lose its digits,
         // and a NaN or infinity anywhere below spoils every later sum: those sum directly.
@@ -180,7 +197,7 @@ juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate,
         const double difference = whole - sums[static_cast<size_t> (from)];
         if (to - from > directBins && std::isfinite (whole) && difference > 1.0e-6 * whole)
             return difference;
-        return trapezoids (mags, from, to);
+        return trapezoidsOfSquares (squares.data(), from, to);
     };
 
     // Each point's frequency, tilt term and band edges depend only on the number of points, the
@@ -208,12 +225,44 @@ juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate,
         }
     }
 
+    // Below each point's level for the floor (with a margin far above the float steps' rounding)
+    // the dB need not be worked out: any level under the floor lands on it. Kept for the points,
+    // the tilt, the calibration and the floor.
+    struct Floors
+    {
+        int n = 0, numBins = 0;
+        double sampleRate = 0.0;
+        float tiltDbPerOct = 0.0f, calibDb = 0.0f, floorDb = 0.0f;
+        std::vector<float> levels;
+    };
+    static thread_local Floors floors;
+    if (floors.n != n || floors.numBins != numBins || !(floors.sampleRate == sampleRate)
+        || !(floors.tiltDbPerOct == tiltDbPerOct) || !(floors.calibDb == calibDb)
+        || !(floors.floorDb == floorDb))
+    {
+        floors = { n, numBins, sampleRate, tiltDbPerOct, calibDb, floorDb, std::move (floors.levels) };
+        floors.levels.assign (static_cast<size_t> (n), 0.0f);
+        constexpr double marginDb = 0.01, largestDb = 1000.0;
+        for (size_t i = 0; i < floors.levels.size(); ++i)
+        {
+            const double offsetDb
+                = static_cast<double> (tiltDbPerOct) * points.tiltOctaves[i] + calibDb + displayOffsetDb;
+            if (std::abs (offsetDb) < largestDb && std::abs (floorDb) < largestDb)
+                floors.levels[i]
+                    = static_cast<float> (std::pow (10.0, (floorDb - offsetDb - marginDb) / 20.0));
+        }
+    }
+
+    // A level is shown as at least levelFloor.
     static thread_local std::vector<float> levels;
     levels.resize (static_cast<size_t> (n));
-    for (int i = 0; i < n; ++i)
-        levels[static_cast<size_t> (i)]
-            = displayLevelDbAt (bandLevelWith (mags, numBins, points.edges[static_cast<size_t> (i)], inner),
-                points.tiltOctaves[static_cast<size_t> (i)], tiltDbPerOct, calibDb);
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        const float level = mags == nullptr ? 0.0f : bandLevelWith (m2, numBins, points.edges[i], inner);
+        levels[i] = std::max (level, levelFloor) < floors.levels[i]
+            ? -std::numeric_limits<float>::infinity()
+            : displayLevelDbAt (level, points.tiltOctaves[i], tiltDbPerOct, calibDb);
+    }
     return spectrumOutline (levels.data(), n, floorDb, left, top, right, bottom);
 }
 

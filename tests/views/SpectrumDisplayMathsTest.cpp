@@ -425,6 +425,49 @@ TEST (SpectrumPath, EveryPointIsItsBandsLevelWhateverTheSpectrum)
     }
 }
 
+TEST (SpectrumPath, PointsAroundTheFloorKeepTheirLevel)
+{
+    // A flat spectrum under a tilt crosses the floor somewhere along the axis: points just above it
+    // keep their own height, those below lie on it. Silence sits at the -140 dB level floor, which a
+    // steep tilt lifts above a low floor at the top of the axis.
+    struct Case
+    {
+        const char* name;
+        float magnitude, tilt, calibDb, floorDb;
+    };
+    const Case cases[] = { { "tilted up through the floor", 1.0e-4f, 4.5f, 0.0f, -60.0f },
+        { "tilted down through the floor", 1.0e-4f, -6.0f, 2.5f, -48.0f },
+        { "calibrated onto the floor", 1.0e-3f, 0.0f, -9.6f, -48.0f },
+        { "silence lifted over a low floor", 0.0f, 6.0f, 0.0f, -96.0f } };
+    const float top = 0.0f, bottom = 500.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const std::vector<float> mags (fullBins, c.magnitude);
+        const auto path = buildSpectrumPath (
+            mags.data(), fullBins, rate48k, c.tilt, c.calibDb, c.floorDb, 0.0f, top, 1000.0f, bottom);
+        int i = 0, onFloor = 0;
+        for (juce::Path::Iterator it (path); it.next();)
+        {
+            if (it.elementType != juce::Path::Iterator::lineTo || i >= 1000)
+                continue;
+            const float f = fractionToFrequency (static_cast<float> (i) / 999.0f);
+            const float expected
+                = levelToY (displayLevelDb (bandLevel (mags.data(), fullBins, rate48k, f, 1.0f / 12.0f), f,
+                                c.tilt, c.calibDb),
+                    c.floorDb, top, bottom - top);
+            ASSERT_NEAR (it.y1, expected, 1e-3f) << i;
+            onFloor += expected == bottom ? 1 : 0;
+            ++i;
+        }
+        EXPECT_EQ (i, 1000);
+        if (c.magnitude > 0.0f)
+        {
+            EXPECT_TRUE (onFloor > 0 && onFloor < 1000) << onFloor;
+        }
+    }
+}
+
 TEST (SpectrumPath, UntrustedMagnitudesStayInsideThePlot)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
