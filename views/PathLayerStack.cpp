@@ -111,6 +111,53 @@ void writeRowLevels (
     }
 #endif
 }
+
+/** A pixel being blended layer after layer: the pixel itself, with its own blends. */
+template <typename Pixel> struct Blended
+{
+    Pixel pixel;
+
+    static Blended of (const Pixel& p) noexcept { return { p }; }
+    Pixel toPixel() const noexcept { return pixel; }
+    void blend (const juce::PixelARGB& src) noexcept { pixel.blend (src); }
+    void blend (const juce::PixelARGB& src, juce::uint32 extraAlpha) noexcept
+    {
+        pixel.blend (src, extraAlpha);
+    }
+};
+
+/** An RGB pixel held as its blends use it, red and blue in one word and green in another, so a
+    chain of blends neither splits nor joins its bytes in between: each blend is PixelRGB's own in
+    the same integer operations. */
+template <> struct Blended<juce::PixelRGB>
+{
+    juce::uint32 rb, g;
+
+    static Blended of (const juce::PixelRGB& p) noexcept { return { p.getEvenBytes(), p.getGreen() }; }
+
+    juce::PixelRGB toPixel() const noexcept
+    {
+        juce::PixelRGB p;
+        p.setARGB (0xff, (juce::uint8) (rb >> 16), (juce::uint8) g, (juce::uint8) rb);
+        return p;
+    }
+
+    void blend (const juce::PixelARGB& src) noexcept
+    {
+        const auto alpha = (juce::uint32) (0x100 - src.getAlpha());
+        rb = juce::clampPixelComponents (src.getEvenBytes() + juce::maskPixelComponents (rb * alpha));
+        g = juce::clampPixelComponents (src.getOddBytes() + ((g * alpha) >> 8)) & 0xffu;
+    }
+
+    void blend (const juce::PixelARGB& src, juce::uint32 extraAlpha) noexcept
+    {
+        const auto ag = juce::maskPixelComponents (extraAlpha * src.getOddBytes());
+        const auto srcRB = juce::maskPixelComponents (extraAlpha * src.getEvenBytes());
+        const auto alpha = 0x100 - (ag >> 16);
+        g = juce::clampPixelComponents (ag + (g * alpha >> 8)) & 0xffu;
+        rb = juce::clampPixelComponents (srcRB + juce::maskPixelComponents (rb * alpha));
+    }
+};
 } // namespace
 
 void PathLayerStack::begin (juce::Rectangle<int> newArea, juce::Point<int> newOrigin)
@@ -679,16 +726,15 @@ void PathLayerStack::blendColumns (
             const auto blendLayers = [&](const Pixel& target, int row, juce::uint32 full,
                 juce::uint32 partial, juce::uint32 stroked) __attribute__ ((always_inline))
             {
-                // Blended in a local copy: the image's bytes are written once.
-                auto p = target;
-
                 // The fills under the pixel's first stroke and first partial fill come from the
                 // cache, as the runs do.
                 const auto limit
                     = (juce::uint32) __builtin_ctzll ((juce::uint64) (stroked | partial) | (1ull << 32));
                 const auto lower = limit >= 32 ? ~0u : (1u << limit) - 1;
-                if (const auto below = full & lower; below != 0)
-                    p = resultOf (below, target);
+                const auto below = full & lower;
+
+                // Blended in a local copy: the image's bytes are written once.
+                auto p = Blended<Pixel>::of (below != 0 ? resultOf (below, target) : target);
 
                 // Then each curve in turn from there, its fill before its stroke.
                 for (auto todo = (full | partial | stroked) & ~lower; todo != 0; todo &= todo - 1)
@@ -721,7 +767,7 @@ void PathLayerStack::blendColumns (
                     }
                     ++hit;
                 }
-                return p;
+                return p.toPixel();
             };
 
             // Where many strokes meet (along the base and up the sides, where every curve's outline
