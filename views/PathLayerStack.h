@@ -23,6 +23,10 @@ public:
     /** One pixel of the stroke. */
     struct Hit
     {
+        // Left unset when made by a resize: the scan writes every pixel it keeps.
+        Hit() noexcept { }
+        Hit (int r, std::uint8_t l, bool s) noexcept : row (r), level (l), single (s) { }
+
         int row;            ///< image row
         std::uint8_t level; ///< coverage; 255 with `single` false: full
         bool single;        ///< a lone edge pixel (coverage as an extra alpha), else a run's pixel
@@ -54,6 +58,9 @@ private:
     /** One step of an edge across a sub-row: where it crosses and its winding there. */
     struct EdgePoint
     {
+        EdgePoint() noexcept { } // left unset by a resize, as Hit
+        EdgePoint (std::uint32_t k, int w) noexcept : key (k), winding (w) { }
+
         std::uint32_t key; // column << 20 | row << 8 | x within the pixel, in 1/256
         int winding;
     };
