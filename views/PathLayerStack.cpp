@@ -627,6 +627,13 @@ inline bool nearlyEqual (float a, float b) noexcept
         || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
+/** nearlyEqual (v, 0.0f): within the smallest normal float of 0 (a float's relative precision of
+    v itself is less than v). */
+inline bool isNearZero (float v) noexcept
+{
+    return std::abs (v) <= std::numeric_limits<float>::min();
+}
+
 struct Intersection
 {
     juce::Point<float> point;
@@ -649,12 +656,11 @@ Intersection lineIntersection (
     const auto dy2 = y4 - y3;
     const auto divisor = dx1 * dy2 - dx2 * dy1;
 
-    if (nearlyEqual (divisor, 0.0f))
+    if (isNearZero (divisor))
     {
-        if (!((nearlyEqual (dx1, 0.0f) && nearlyEqual (dy1, 0.0f))
-                || (nearlyEqual (dx2, 0.0f) && nearlyEqual (dy2, 0.0f))))
+        if (!((isNearZero (dx1) && isNearZero (dy1)) || (isNearZero (dx2) && isNearZero (dy2))))
         {
-            if (nearlyEqual (dy1, 0.0f) && !nearlyEqual (dy2, 0.0f))
+            if (isNearZero (dy1) && !isNearZero (dy2))
             {
                 const auto along = (y1 - y3) / dy2;
                 const auto ix = x3 + along * dx2;
@@ -662,14 +668,14 @@ Intersection lineIntersection (
                 return { { ix, y1 }, (x2 > x1) == (ix < x2) ? -distance : distance,
                     along >= 0 && along <= 1.0f };
             }
-            if (nearlyEqual (dy2, 0.0f) && !nearlyEqual (dy1, 0.0f))
+            if (isNearZero (dy2) && !isNearZero (dy1))
             {
                 const auto along = (y3 - y1) / dy1;
                 const auto ix = x1 + along * dx1;
                 const auto distance = square ((along - 1.0f) * dx1);
                 return { { ix, y3 }, along < 1.0f ? -distance : distance, along >= 0 && along <= 1.0f };
             }
-            if (nearlyEqual (dx1, 0.0f) && !nearlyEqual (dx2, 0.0f))
+            if (isNearZero (dx1) && !isNearZero (dx2))
             {
                 const auto along = (x1 - x3) / dx2;
                 const auto iy = y3 + along * dy2;
@@ -677,7 +683,7 @@ Intersection lineIntersection (
                 return { { x1, iy }, (y2 > y1) == (iy < y2) ? -distance : distance,
                     along >= 0 && along <= 1.0f };
             }
-            if (nearlyEqual (dx2, 0.0f) && !nearlyEqual (dx1, 0.0f))
+            if (isNearZero (dx2) && !isNearZero (dx1))
             {
                 const auto along = (x3 - x1) / dx1;
                 const auto iy = y1 + along * dy1;
@@ -726,8 +732,8 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
         return true;
 
     addSides (vertices, numVertices, thickness);
-    for (const auto& v : contour)
-        if (!(std::abs (v.x) <= 2.0f * maxCoordinate && std::abs (v.y) <= 2.0f * maxCoordinate))
+    for (const auto* v = contour.data(); v != contourEnd; ++v)
+        if (!(std::abs (v->x) <= 2.0f * maxCoordinate && std::abs (v->y) <= 2.0f * maxCoordinate))
             return false;
 
     bounds = area;
@@ -745,7 +751,8 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
     // An outline that closes only nearly (its last point within a float's precision of its first)
     // leaves the table's rows unbalanced, which the table settles by zeroing each row's last level:
     // left to the framework.
-    if (!scanContour (0, secondContour, offset) || !scanContour (secondContour, contour.size(), offset))
+    if (!scanContour (0, secondContour, offset)
+        || !scanContour (secondContour, (size_t) (contourEnd - contour.data()), offset))
     {
         hits.clear();
         return false;
@@ -787,89 +794,93 @@ void StrokeRaster::addSides (const juce::Point<float>* vertices, size_t numVerti
     // shorter than 1/100 of a pixel joins the next; the closing one is always kept.
     const float width = 0.5f * thickness;
     maxMiterExtensionSquared = 9.0f * thickness * thickness;
-    sections.clear();
-    Section l {};
-    l.x1 = vertices[0].x;
-    l.y1 = vertices[0].y;
-    const auto addSegment = [&] (juce::Point<float> end, bool closes)
+    const auto start = vertices[0];
+    const size_t numEnds = near (vertices[numVertices - 1], start) ? numVertices - 1 : numVertices;
+    if (sections.size() < numEnds)
+        sections.resize (2 * numEnds);
+    auto* section = sections.data();
+    float x1 = start.x, y1 = start.y;
+    for (size_t i = 1; i <= numEnds; ++i)
     {
+        const auto end = i < numVertices ? vertices[i] : start;
+        auto dx = end.x - x1;
+        auto dy = end.y - y1;
+        const auto hypotSquared = dx * dx + dy * dy;
+        if (!(i == numEnds || hypotSquared > 0.0001f))
+            continue;
+        auto& l = *section++;
+        l.x1 = x1;
+        l.y1 = y1;
         l.x2 = end.x;
         l.y2 = end.y;
-        auto dx = l.x2 - l.x1;
-        auto dy = l.y2 - l.y1;
-        const auto hypotSquared = dx * dx + dy * dy;
-        if (!(closes || hypotSquared > 0.0001f))
-            return;
         const auto len = std::sqrt (hypotSquared);
-        if (nearlyEqual (len, 0.0f))
+        if (isNearZero (len))
         {
-            l.rx1 = l.rx2 = l.lx1 = l.lx2 = l.x1;
-            l.ry1 = l.ry2 = l.ly1 = l.ly2 = l.y1;
+            l.rx1 = l.rx2 = l.lx1 = l.lx2 = x1;
+            l.ry1 = l.ry2 = l.ly1 = l.ly2 = y1;
         }
         else
         {
             const auto offset = width / len;
             dx *= offset;
             dy *= offset;
-            l.rx2 = l.x1 - dy;
-            l.ry2 = l.y1 + dx;
-            l.lx1 = l.x1 + dy;
-            l.ly1 = l.y1 - dx;
-            l.lx2 = l.x2 + dy;
-            l.ly2 = l.y2 - dx;
-            l.rx1 = l.x2 - dy;
-            l.ry1 = l.y2 + dx;
+            l.rx2 = x1 - dy;
+            l.ry2 = y1 + dx;
+            l.lx1 = x1 + dy;
+            l.ly1 = y1 - dx;
+            l.lx2 = end.x + dy;
+            l.ly2 = end.y - dx;
+            l.rx1 = end.x - dy;
+            l.ry1 = end.y + dx;
         }
-        sections.push_back (l);
-        l.x1 = end.x;
-        l.y1 = end.y;
-    };
-    const auto start = vertices[0];
-    for (size_t i = 1; i < numVertices; ++i)
-        addSegment (vertices[i], i + 1 == numVertices && near (vertices[i], start));
-    if (!near (vertices[numVertices - 1], start))
-        addSegment (start, true);
-
-    // The left sides forward, joined, closed; then the right sides backward.
-    contour.clear();
-    const auto& first = sections.front();
-    const auto& last = sections.back();
-    contour.push_back ({ first.lx1, first.ly1 });
-    for (size_t i = 1; i < sections.size(); ++i)
-    {
-        const auto& a = sections[i - 1];
-        const auto& b = sections[i];
-        addJoint (a.lx1, a.ly1, a.lx2, a.ly2, b.lx1, b.ly1, b.lx2, b.ly2);
+        // Each side meets two joints: whether it has a direction, worked out once.
+        l.leftHasLength = !(nearlyEqual (l.lx1, l.lx2) && nearlyEqual (l.ly1, l.ly2));
+        l.rightHasLength = !(nearlyEqual (l.rx1, l.rx2) && nearlyEqual (l.ry1, l.ry2));
+        x1 = end.x;
+        y1 = end.y;
     }
-    addJoint (last.lx1, last.ly1, last.lx2, last.ly2, first.lx1, first.ly1, first.lx2, first.ly2);
+    const auto numSections = (size_t) (section - sections.data());
 
-    secondContour = contour.size();
-    contour.push_back ({ last.rx1, last.ry1 });
-    for (size_t i = sections.size() - 1; i-- > 0;)
-    {
-        const auto& a = sections[i + 1];
-        const auto& b = sections[i];
-        addJoint (a.rx1, a.ry1, a.rx2, a.ry2, b.rx1, b.ry1, b.rx2, b.ry2);
-    }
-    addJoint (first.rx1, first.ry1, first.rx2, first.ry2, last.rx1, last.ry1, last.rx2, last.ry2);
+    // The left sides forward, joined, closed; then the right sides backward: at most two
+    // vertices per joint and one to start each side.
+    if (contour.size() < 4 * numSections + 2)
+        contour.resize (8 * numSections + 4);
+    contourEnd = contour.data();
+    const auto* first = sections.data();
+    const auto* last = first + numSections - 1;
+    *contourEnd++ = { first->lx1, first->ly1 };
+    for (const auto* b = first + 1; b <= last; ++b)
+        addJoint (b[-1].lx1, b[-1].ly1, b[-1].lx2, b[-1].ly2, b->lx1, b->ly1, b->lx2, b->ly2,
+            b[-1].leftHasLength && b->leftHasLength);
+    addJoint (last->lx1, last->ly1, last->lx2, last->ly2, first->lx1, first->ly1, first->lx2, first->ly2,
+        last->leftHasLength && first->leftHasLength);
+
+    secondContour = (size_t) (contourEnd - contour.data());
+    *contourEnd++ = { last->rx1, last->ry1 };
+    for (const auto* b = last - 1; b >= first; --b)
+        addJoint (b[1].rx1, b[1].ry1, b[1].rx2, b[1].ry2, b->rx1, b->ry1, b->rx2, b->ry2,
+            b[1].rightHasLength && b->rightHasLength);
+    addJoint (first->rx1, first->ry1, first->rx2, first->ry2, last->rx1, last->ry1, last->rx2, last->ry2,
+        first->rightHasLength && last->rightHasLength);
 }
 
-void StrokeRaster::addJoint (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
+forcedinline void StrokeRaster::addJoint (
+    float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, bool bothHaveLength)
 {
-    if (!((nearlyEqual (x3, x4) && nearlyEqual (y3, y4)) || (nearlyEqual (x1, x2) && nearlyEqual (y1, y2))))
+    if (bothHaveLength)
     {
         const auto intersection = lineIntersection (x1, y1, x2, y2, x3, y3, x4, y4);
         if (intersection.intersects
             || (0.0f < intersection.distanceBeyondLine1EndSquared
                 && intersection.distanceBeyondLine1EndSquared < maxMiterExtensionSquared))
         {
-            contour.push_back (intersection.point);
+            *contourEnd++ = intersection.point;
             return;
         }
     }
     // A blunt joint: the miter would stick out too far, or a side has no direction.
-    contour.push_back ({ x2, y2 });
-    contour.push_back ({ x3, y3 });
+    *contourEnd++ = { x2, y2 };
+    *contourEnd++ = { x3, y3 };
 }
 
 forcedinline void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)

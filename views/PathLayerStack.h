@@ -53,6 +53,7 @@ private:
         float x1, y1, x2, y2;     // the outline's segment
         float lx1, ly1, lx2, ly2; // its left side
         float rx1, ry1, rx2, ry2; // its right side
+        bool leftHasLength, rightHasLength;
     };
 
     /** One step of an edge across a sub-row: where it crosses and its winding there. */
@@ -66,14 +67,16 @@ private:
     };
 
     void addSides (const juce::Point<float>* vertices, size_t numVertices, float thickness);
-    void addJoint (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+    void addJoint (
+        float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, bool bothHaveLength);
     bool scanContour (size_t begin, size_t end, juce::Point<float> offset);
     void scanEdge (float x1, float y1, float x2, float y2);
     void sweepColumns();
 
-    std::vector<Section> sections;
-    std::vector<juce::Point<float>> contour; // both sides' vertices, the first side's first
-    size_t secondContour = 0;                // where the second side starts in `contour`
+    std::vector<Section> sections;            // kept at their largest; a paint writes the first ones
+    std::vector<juce::Point<float>> contour;  // both sides' vertices, the first side's first, up to
+    juce::Point<float>* contourEnd = nullptr; // here (kept at its largest, as `sections`)
+    size_t secondContour = 0;                 // where the second side starts in `contour`
     std::vector<EdgePoint> points, sortedPoints;
     std::vector<std::uint32_t> pointStarts; // per column, where its points start in sortedPoints
     std::vector<std::uint32_t> rowStarts;   // per row, where its points start when sorted by row
