@@ -781,6 +781,10 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
             *q = q[-1];
         *q = item;
     }
+    // One more point past the last, in another column, so that the sweep finds the end of a
+    // pixel's points by their key alone.
+    if (!sortedPoints.empty())
+        sortedPoints.push_back ({ ((sortedPoints.back().key >> 20) + 1) << 20, 0 });
     sweepColumns();
     return true;
 }
@@ -1010,14 +1014,15 @@ void StrokeRaster::sweepColumns()
             const int row = pointRow;
             int w = winding[(size_t) row];
             int level = levelOfWinding (w), from = 0, area = 0;
-            for (; p != columnEnd && (int) (p->key >> 8 & 0xfff) == row; ++p)
+            const auto pixel = p->key >> 8;
+            do
             {
                 const int x = (int) (p->key & 0xff);
                 area += (x - from) * level;
                 from = x;
                 w += p->winding;
                 level = levelOfWinding (w);
-            }
+            } while ((++p)->key >> 8 == pixel);
             area += (256 - from) * level;
             winding[(size_t) row] = w;
             if (w != 0)
