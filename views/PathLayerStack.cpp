@@ -980,12 +980,14 @@ void StrokeRaster::sweepColumns()
     const int width = bounds.getWidth();
     const auto height = (size_t) bounds.getHeight();
     winding.assign (height, 0);
-    active.resize (height);
-    nextActive.resize (height);
-    size_t numActive = 0;
+    // The rows inside the stroke, in order, end with one past every row.
+    constexpr int noRow = std::numeric_limits<int>::max();
+    active.resize (height + 1);
+    nextActive.resize (height + 1);
+    active[0] = noRow;
     const int top = bounds.getY();
     const auto* p = sortedPoints.data();
-    size_t numHits = 0;
+    size_t numHits = 0, numActive = 0;
     hits.resize (std::max (hits.capacity(), (size_t) 4096));
     for (int c = 0; c < width; ++c)
     {
@@ -996,25 +998,22 @@ void StrokeRaster::sweepColumns()
             hits.resize (2 * most);
         auto* hit = hits.data() + numHits;
         const int* a = active.data();
-        const int* activeEnd = a + numActive;
         int* stillActive = nextActive.data();
-        constexpr int none = std::numeric_limits<int>::max();
-        for (;;)
+        const auto runPixel = [&] (int row)
         {
-            const int pointRow = p != columnEnd ? (int) (p->key >> 8 & 0xfff) : none;
-            // The rows inside the stroke above the next point's: pixels of runs.
-            for (; a != activeEnd && *a < pointRow; ++a)
-            {
-                *hit++ = { top + *a, (std::uint8_t) levelOfWinding (winding[(size_t) *a]), false };
-                *stillActive++ = *a;
-            }
-            if (pointRow == none)
-                break;
-            a += a != activeEnd && *a == pointRow ? 1 : 0;
-            const int row = pointRow;
+            *hit++ = { top + row, (std::uint8_t) levelOfWinding (winding[(size_t) row]), false };
+            *stillActive++ = row;
+        };
+        while (p != columnEnd)
+        {
+            const auto pixel = p->key >> 8;
+            const int row = (int) (pixel & 0xfff);
+            // The rows inside the stroke above this point's: pixels of runs.
+            for (; *a < row; ++a)
+                runPixel (*a);
+            a += *a == row ? 1 : 0;
             int w = winding[(size_t) row];
             int level = levelOfWinding (w), from = 0, area = 0;
-            const auto pixel = p->key >> 8;
             do
             {
                 const int x = (int) (p->key & 0xff);
@@ -1030,6 +1029,9 @@ void StrokeRaster::sweepColumns()
             if (const int coverage = area >> 8; coverage > 0)
                 *hit++ = { top + row, (std::uint8_t) std::min (coverage, 255), coverage < 255 };
         }
+        for (; *a != noRow; ++a)
+            runPixel (*a);
+        *stillActive = noRow;
         numHits = (size_t) (hit - hits.data());
         numActive = (size_t) (stillActive - nextActive.data());
         std::swap (active, nextActive);
