@@ -714,6 +714,16 @@ inline int levelOfWinding (int winding) noexcept
     return level >= 256 ? 255 : level;
 }
 
+/** An edge's steps down a row, in 1/256 of a row, by the whole part of |dx / dy| below 255:
+    256 / (1 + that), as the edge table divides it. */
+constexpr auto stepSizes = []
+{
+    std::array<std::int16_t, 255> sizes {};
+    for (int i = 0; i < 255; ++i)
+        sizes[(size_t) i] = (std::int16_t) (256 / (1 + i));
+    return sizes;
+}();
+
 constexpr int maxRasterSide = 4096;     // columns and rows fit 12 bits of a point's key
 constexpr float maxCoordinate = 1.0e6f; // far inside what the 1/256 fixed point holds
 } // namespace
@@ -916,7 +926,7 @@ forcedinline void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float
     const double multiplier = (fx2 - fx1) / (fy2 - fy1);
     // 256 / (1 + |m|) in whole numbers, 1 from |m| = 255 on (where the integer part overflows too).
     const auto slope = std::abs (multiplier);
-    const std::int64_t stepSize = slope < 255.0 ? 256 / (1 + (int) slope) : 1;
+    const std::int64_t stepSize = slope < 255.0 ? stepSizes[(size_t) slope] : 1;
     // At most one point per step and one more per row the edge crosses (and never more than one
     // per 1/256 of a row).
     if (const auto room = (size_t) (pointsEnd - nextPoint);
@@ -929,15 +939,15 @@ forcedinline void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float
         pointsEnd = points.data() + points.size();
     }
     auto* next = nextPoint;
+    const auto left = leftLimit, right = rightLimit - 1;
+    const auto leftX = (double) left, rightX = (double) right;
     do
     {
         const auto step = std::min ({ stepSize, y2 - y1, 256 - (y1 & 255) });
         const double x = startX + multiplier * (double) ((y1 + (step >> 1)) - startY);
         // Cutting toward zero and then clamping, done in this order without overflowing.
-        const auto clampedX = x <= (double) leftLimit ? leftLimit
-            : x >= (double) (rightLimit - 1)          ? rightLimit - 1
-                                                      : (std::int64_t) x;
-        const auto inRow = (int) (clampedX - leftLimit);
+        const auto clampedX = x <= leftX ? left : x >= rightX ? right : (std::int64_t) x;
+        const auto inRow = (int) (clampedX - left);
         const auto row = (int) (y1 >> 8);
         *next++
             = { (std::uint32_t) (inRow >> 8) << 20 | (std::uint32_t) row << 8 | (std::uint32_t) (inRow & 255),
