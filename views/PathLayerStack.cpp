@@ -989,12 +989,12 @@ void StrokeRaster::sweepColumns()
     // outline's windings come back to 0 at each row's last point.
     const int width = bounds.getWidth();
     const auto height = (size_t) bounds.getHeight();
-    winding.assign (height, 0);
-    // The rows inside the stroke, in order, end with one past every row.
+    // The rows inside the stroke (a winding not 0; every other row's is 0), in order, end with
+    // one past every row.
     constexpr int noRow = std::numeric_limits<int>::max();
     active.resize (height + 1);
     nextActive.resize (height + 1);
-    active[0] = noRow;
+    active[0].row = noRow;
     const int top = bounds.getY();
     const auto* p = sortedPoints.data();
     size_t numHits = 0, numActive = 0;
@@ -1007,23 +1007,27 @@ void StrokeRaster::sweepColumns()
         if (const auto most = numHits + (size_t) (columnEnd - p) + numActive; most > hits.size())
             hits.resize (2 * most);
         auto* hit = hits.data() + numHits;
-        const int* a = active.data();
-        int* stillActive = nextActive.data();
-        const auto runPixel = [&] (int row)
+        const Inside* a = active.data();
+        Inside* stillActive = nextActive.data();
+        const auto runPixel = [&]
         {
-            *hit++ = { top + row, (std::uint8_t) levelOfWinding (winding[(size_t) row]), false };
-            *stillActive++ = row;
+            *hit++ = { top + a->row, (std::uint8_t) a->level, false };
+            *stillActive++ = *a++;
         };
         while (p != columnEnd)
         {
             const auto pixel = p->key >> 8;
             const int row = (int) (pixel & 0xfff);
             // The rows inside the stroke above this point's: pixels of runs.
-            for (; *a < row; ++a)
-                runPixel (*a);
-            a += *a == row ? 1 : 0;
-            int w = winding[(size_t) row];
-            int level = levelOfWinding (w), from = 0, area = 0;
+            while (a->row < row)
+                runPixel();
+            int w = 0, level = 0, from = 0, area = 0;
+            if (a->row == row)
+            {
+                w = a->winding;
+                level = a->level;
+                ++a;
+            }
             do
             {
                 const int x = (int) (p->key & 0xff);
@@ -1033,15 +1037,14 @@ void StrokeRaster::sweepColumns()
                 level = levelOfWinding (w);
             } while ((++p)->key >> 8 == pixel);
             area += (256 - from) * level;
-            winding[(size_t) row] = w;
             if (w != 0)
-                *stillActive++ = row;
+                *stillActive++ = { row, w, level };
             if (const int coverage = area >> 8; coverage > 0)
                 *hit++ = { top + row, (std::uint8_t) std::min (coverage, 255), coverage < 255 };
         }
-        for (; *a != noRow; ++a)
-            runPixel (*a);
-        *stillActive = noRow;
+        while (a->row != noRow)
+            runPixel();
+        stillActive->row = noRow;
         numHits = (size_t) (hit - hits.data());
         numActive = (size_t) (stillActive - nextActive.data());
         std::swap (active, nextActive);

@@ -66,6 +66,12 @@ private:
         int winding;
     };
 
+    /** A row inside the stroke at the sweep's column edge: its winding there and the level of that. */
+    struct Inside
+    {
+        int row, winding, level;
+    };
+
     void addSides (const juce::Point<float>* vertices, size_t numVertices, float thickness);
     void addJoint (
         float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, bool bothHaveLength);
@@ -81,8 +87,7 @@ private:
     std::vector<std::uint32_t> pointStarts; // per column, where its points start in sortedPoints
     std::vector<std::uint32_t> rowStarts;   // per row, where its points start when sorted by row
     std::vector<std::uint32_t> cursors;     // scratch: per row or column, the next free place
-    std::vector<int> winding;               // per row of the area, the winding left of the sweep
-    std::vector<int> active, nextActive;    // the rows inside the stroke at the sweep's column edge
+    std::vector<Inside> active, nextActive; // the rows inside the stroke, top to bottom
     EdgePoint* nextPoint = nullptr;         // where scanEdge writes into `points`
     EdgePoint* pointsEnd = nullptr;
     juce::Rectangle<int> bounds;
