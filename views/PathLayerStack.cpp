@@ -770,7 +770,7 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
     points.resize ((size_t) (nextPoint - points.data()));
 
     // By column, then by row, then by x: counted into place by row and then, keeping that order,
-    // by column; what is left is putting the few points of one pixel in order of x.
+    // by column, each point put in order of x among the few of its pixel already placed.
     for (size_t i = 0; i < height; ++i)
         rowStarts[i + 1] += rowStarts[i];
     for (size_t i = 0; i < width; ++i)
@@ -780,17 +780,17 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
     for (const auto& p : points)
         sortedPoints[cursors[p.key >> 8 & 0xfff]++] = p;
     cursors.assign (pointStarts.begin(), pointStarts.end() - 1);
+    auto* const byColumn = points.data();
     for (const auto& p : sortedPoints)
-        points[cursors[p.key >> 20]++] = p;
-    std::swap (points, sortedPoints);
-    for (auto* p = sortedPoints.data() + 1; p < sortedPoints.data() + sortedPoints.size(); ++p)
     {
-        const auto item = *p;
-        auto* q = p;
-        for (; q > sortedPoints.data() && q[-1].key > item.key; --q)
+        const auto column = p.key >> 20;
+        const auto* const columnStart = byColumn + pointStarts[column];
+        auto* q = byColumn + cursors[column]++;
+        for (; q > columnStart && q[-1].key > p.key; --q)
             *q = q[-1];
-        *q = item;
+        *q = p;
     }
+    std::swap (points, sortedPoints);
     // One more point past the last, in another column, so that the sweep finds the end of a
     // pixel's points by their key alone.
     if (!sortedPoints.empty())
