@@ -941,19 +941,20 @@ forcedinline void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float
     auto* next = nextPoint;
     const auto left = leftLimit, right = rightLimit - 1;
     const auto leftX = (double) left, rightX = (double) right;
+    auto* const columnCounts = pointStarts.data() + 1;
+    auto* const rowCounts = rowStarts.data() + 1;
     do
     {
         const auto step = std::min ({ stepSize, y2 - y1, 256 - (y1 & 255) });
         const double x = startX + multiplier * (double) ((y1 + (step >> 1)) - startY);
         // Cutting toward zero and then clamping, done in this order without overflowing.
         const auto clampedX = x <= leftX ? left : x >= rightX ? right : (std::int64_t) x;
-        const auto inRow = (int) (clampedX - left);
-        const auto row = (int) (y1 >> 8);
-        *next++
-            = { (std::uint32_t) (inRow >> 8) << 20 | (std::uint32_t) row << 8 | (std::uint32_t) (inRow & 255),
-                  direction * (int) step };
-        ++pointStarts[(size_t) (inRow >> 8) + 1];
-        ++rowStarts[(size_t) row + 1];
+        const auto inRow = (std::uint32_t) (clampedX - left);
+        // y1 is not negative: its row, shifted into the key, is y1 less its last 8 bits.
+        *next++ = { (inRow >> 8) << 20 | (std::uint32_t) (y1 & ~(std::int64_t) 255) | (inRow & 255),
+            direction * (int) step };
+        ++columnCounts[inRow >> 8];
+        ++rowCounts[y1 >> 8];
         y1 += step;
     } while (y1 < y2);
     nextPoint = next;
