@@ -707,6 +707,12 @@ Intersection lineIntersection (
     return { { ix, iy }, along < 1.0f ? -distance : distance, false };
 }
 
+/** A y in 1/256 of a row, rounded half away from zero, as the edge table takes it. */
+inline std::int64_t subRowsOf (float y) noexcept
+{
+    return (std::int64_t) (y * 256.0f + (y >= 0 ? 0.5f : -0.5f));
+}
+
 /** An edge table's level for a winding: non-zero, so any full turn covers fully. */
 inline int levelOfWinding (int winding) noexcept
 {
@@ -897,17 +903,13 @@ forcedinline void StrokeRaster::addJoint (
     *contourEnd++ = { x3, y3 };
 }
 
-forcedinline void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
+forcedinline void StrokeRaster::scanEdge (
+    float fx1, float fy1, float fx2, float fy2, std::int64_t y1, std::int64_t y2)
 {
     // The edge table's scan of one edge: y in 1/256 of a row, rounded half away from zero; steps
     // of at most one sub-row run, shorter the flatter the edge; x at each step's middle, cut
-    // toward zero and clamped into the area.
-    const auto scaleY = [] (float y) { return (std::int64_t) (y * 256.0f + (y >= 0 ? 0.5f : -0.5f)); };
-    auto y1 = scaleY (fy1);
-    auto y2 = scaleY (fy2);
-    if (y1 == y2)
-        return;
-
+    // toward zero and clamped into the area. y1 and y2 are fy1 and fy2 so rounded (subRowsOf),
+    // never equal.
     y1 -= topLimit;
     y2 -= topLimit;
     const auto startY = y1;
@@ -966,19 +968,26 @@ bool StrokeRaster::scanContour (size_t begin, size_t end, juce::Point<float> off
     const auto* v = contour.data();
     const float dx = offset.x, dy = offset.y;
     const float startX = v[begin].x + dx, startY = v[begin].y + dy;
+    const auto startSubRow = subRowsOf (startY);
     float fromX = startX, fromY = startY;
+    auto fromSubRow = startSubRow;
     for (size_t i = begin + 1; i < end; ++i)
     {
         const float toX = v[i].x + dx, toY = v[i].y + dy;
-        scanEdge (fromX, fromY, toX, toY);
+        const auto toSubRow = subRowsOf (toY);
+        // An edge within one sub-row adds nothing.
+        if (toSubRow != fromSubRow)
+            scanEdge (fromX, fromY, toX, toY, fromSubRow, toSubRow);
         fromX = toX;
         fromY = toY;
+        fromSubRow = toSubRow;
     }
     if (fromX == startX && fromY == startY)
         return true;
     if (nearlyEqual (fromX, startX) && nearlyEqual (fromY, startY))
         return false;
-    scanEdge (fromX, fromY, startX, startY);
+    if (startSubRow != fromSubRow)
+        scanEdge (fromX, fromY, startX, startY, fromSubRow, startSubRow);
     return true;
 }
 

@@ -76,7 +76,7 @@ private:
     void addJoint (
         float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, bool bothHaveLength);
     bool scanContour (size_t begin, size_t end, juce::Point<float> offset);
-    void scanEdge (float x1, float y1, float x2, float y2);
+    void scanEdge (float x1, float y1, float x2, float y2, std::int64_t subRow1, std::int64_t subRow2);
     void sweepColumns();
 
     std::vector<Section> sections;            // kept at their largest; a paint writes the first ones
