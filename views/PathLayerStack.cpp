@@ -900,6 +900,13 @@ inline bool nearlyEqual (float a, float b) noexcept
         || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
+/** nearlyEqual (v, 0.0f): within the smallest normal float of 0 (a float's relative precision of
+    v itself is less than v). */
+inline bool isNearZero (float v) noexcept
+{
+    return std::abs (v) <= std::numeric_limits<float>::min();
+}
+
 struct Intersection
 {
     juce::Point<float> point;
@@ -922,12 +929,11 @@ Intersection lineIntersection (
     const auto dy2 = y4 - y3;
     const auto divisor = dx1 * dy2 - dx2 * dy1;
 
-    if (nearlyEqual (divisor, 0.0f))
+    if (isNearZero (divisor))
     {
-        if (!((nearlyEqual (dx1, 0.0f) && nearlyEqual (dy1, 0.0f))
-                || (nearlyEqual (dx2, 0.0f) && nearlyEqual (dy2, 0.0f))))
+        if (!((isNearZero (dx1) && isNearZero (dy1)) || (isNearZero (dx2) && isNearZero (dy2))))
         {
-            if (nearlyEqual (dy1, 0.0f) && !nearlyEqual (dy2, 0.0f))
+            if (isNearZero (dy1) && !isNearZero (dy2))
             {
                 const auto along = (y1 - y3) / dy2;
                 const auto ix = x3 + along * dx2;
@@ -935,14 +941,14 @@ Intersection lineIntersection (
                 return { { ix, y1 }, (x2 > x1) == (ix < x2) ? -distance : distance,
                     along >= 0 && along <= 1.0f };
             }
-            if (nearlyEqual (dy2, 0.0f) && !nearlyEqual (dy1, 0.0f))
+            if (isNearZero (dy2) && !isNearZero (dy1))
             {
                 const auto along = (y3 - y1) / dy1;
                 const auto ix = x1 + along * dx1;
                 const auto distance = square ((along - 1.0f) * dx1);
                 return { { ix, y3 }, along < 1.0f ? -distance : distance, along >= 0 && along <= 1.0f };
             }
-            if (nearlyEqual (dx1, 0.0f) && !nearlyEqual (dx2, 0.0f))
+            if (isNearZero (dx1) && !isNearZero (dx2))
             {
                 const auto along = (x1 - x3) / dx2;
                 const auto iy = y3 + along * dy2;
@@ -950,7 +956,7 @@ Intersection lineIntersection (
                 return { { x1, iy }, (y2 > y1) == (iy < y2) ? -distance : distance,
                     along >= 0 && along <= 1.0f };
             }
-            if (nearlyEqual (dx2, 0.0f) && !nearlyEqual (dx1, 0.0f))
+            if (isNearZero (dx2) && !isNearZero (dx1))
             {
                 const auto along = (x3 - x1) / dx1;
                 const auto iy = y1 + along * dy1;
@@ -974,12 +980,28 @@ Intersection lineIntersection (
     return { { ix, iy }, along < 1.0f ? -distance : distance, false };
 }
 
+/** A y in 1/256 of a row, rounded half away from zero, as the edge table takes it. */
+inline std::int64_t subRowsOf (float y) noexcept
+{
+    return (std::int64_t) (y * 256.0f + (y >= 0 ? 0.5f : -0.5f));
+}
+
 /** An edge table's level for a winding: non-zero, so any full turn covers fully. */
 inline int levelOfWinding (int winding) noexcept
 {
     const int level = std::abs (winding);
     return level >= 256 ? 255 : level;
 }
+
+/** An edge's steps down a row, in 1/256 of a row, by the whole part of |dx / dy| below 255:
+    256 / (1 + that), as the edge table divides it. */
+constexpr auto stepSizes = []
+{
+    std::array<std::int16_t, 255> sizes {};
+    for (int i = 0; i < 255; ++i)
+        sizes[(size_t) i] = (std::int16_t) (256 / (1 + i));
+    return sizes;
+}();
 
 constexpr int maxRasterSide = 4096;     // columns and rows fit 12 bits of a point's key
 constexpr float maxCoordinate = 1.0e6f; // far inside what the 1/256 fixed point holds
@@ -999,8 +1021,8 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
         return true;
 
     addSides (vertices, numVertices, thickness);
-    for (const auto& v : contour)
-        if (!(std::abs (v.x) <= 2.0f * maxCoordinate && std::abs (v.y) <= 2.0f * maxCoordinate))
+    for (const auto* v = contour.data(); v != contourEnd; ++v)
+        if (!(std::abs (v->x) <= 2.0f * maxCoordinate && std::abs (v->y) <= 2.0f * maxCoordinate))
             return false;
 
     bounds = area;
@@ -1018,7 +1040,8 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
     // An outline that closes only nearly (its last point within a float's precision of its first)
     // leaves the table's rows unbalanced, which the table settles by zeroing each row's last level:
     // left to the framework.
-    if (!scanContour (0, secondContour, offset) || !scanContour (secondContour, contour.size(), offset))
+    if (!scanContour (0, secondContour, offset)
+        || !scanContour (secondContour, (size_t) (contourEnd - contour.data()), offset))
     {
         hits.clear();
         return false;
@@ -1026,7 +1049,7 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
     points.resize ((size_t) (nextPoint - points.data()));
 
     // By column, then by row, then by x: counted into place by row and then, keeping that order,
-    // by column; what is left is putting the few points of one pixel in order of x.
+    // by column, each point put in order of x among the few of its pixel already placed.
     for (size_t i = 0; i < height; ++i)
         rowStarts[i + 1] += rowStarts[i];
     for (size_t i = 0; i < width; ++i)
@@ -1036,17 +1059,21 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
     for (const auto& p : points)
         sortedPoints[cursors[p.key >> 8 & 0xfff]++] = p;
     cursors.assign (pointStarts.begin(), pointStarts.end() - 1);
+    auto* const byColumn = points.data();
     for (const auto& p : sortedPoints)
-        points[cursors[p.key >> 20]++] = p;
-    std::swap (points, sortedPoints);
-    for (auto* p = sortedPoints.data() + 1; p < sortedPoints.data() + sortedPoints.size(); ++p)
     {
-        const auto item = *p;
-        auto* q = p;
-        for (; q > sortedPoints.data() && q[-1].key > item.key; --q)
+        const auto column = p.key >> 20;
+        const auto* const columnStart = byColumn + pointStarts[column];
+        auto* q = byColumn + cursors[column]++;
+        for (; q > columnStart && q[-1].key > p.key; --q)
             *q = q[-1];
-        *q = item;
+        *q = p;
     }
+    std::swap (points, sortedPoints);
+    // One more point past the last, in another column, so that the sweep finds the end of a
+    // pixel's points by their key alone.
+    if (!sortedPoints.empty())
+        sortedPoints.push_back ({ ((sortedPoints.back().key >> 20) + 1) << 20, 0 });
     sweepColumns();
     return true;
 }
@@ -1060,102 +1087,102 @@ void StrokeRaster::addSides (const juce::Point<float>* vertices, size_t numVerti
     // shorter than 1/100 of a pixel joins the next; the closing one is always kept.
     const float width = 0.5f * thickness;
     maxMiterExtensionSquared = 9.0f * thickness * thickness;
-    sections.clear();
-    Section l {};
-    l.x1 = vertices[0].x;
-    l.y1 = vertices[0].y;
-    const auto addSegment = [&] (juce::Point<float> end, bool closes)
+    const auto start = vertices[0];
+    const size_t numEnds = near (vertices[numVertices - 1], start) ? numVertices - 1 : numVertices;
+    if (sections.size() < numEnds)
+        sections.resize (2 * numEnds);
+    auto* section = sections.data();
+    float x1 = start.x, y1 = start.y;
+    for (size_t i = 1; i <= numEnds; ++i)
     {
+        const auto end = i < numVertices ? vertices[i] : start;
+        auto dx = end.x - x1;
+        auto dy = end.y - y1;
+        const auto hypotSquared = dx * dx + dy * dy;
+        if (!(i == numEnds || hypotSquared > 0.0001f))
+            continue;
+        auto& l = *section++;
+        l.x1 = x1;
+        l.y1 = y1;
         l.x2 = end.x;
         l.y2 = end.y;
-        auto dx = l.x2 - l.x1;
-        auto dy = l.y2 - l.y1;
-        const auto hypotSquared = dx * dx + dy * dy;
-        if (!(closes || hypotSquared > 0.0001f))
-            return;
         const auto len = std::sqrt (hypotSquared);
-        if (nearlyEqual (len, 0.0f))
+        if (isNearZero (len))
         {
-            l.rx1 = l.rx2 = l.lx1 = l.lx2 = l.x1;
-            l.ry1 = l.ry2 = l.ly1 = l.ly2 = l.y1;
+            l.rx1 = l.rx2 = l.lx1 = l.lx2 = x1;
+            l.ry1 = l.ry2 = l.ly1 = l.ly2 = y1;
         }
         else
         {
             const auto offset = width / len;
             dx *= offset;
             dy *= offset;
-            l.rx2 = l.x1 - dy;
-            l.ry2 = l.y1 + dx;
-            l.lx1 = l.x1 + dy;
-            l.ly1 = l.y1 - dx;
-            l.lx2 = l.x2 + dy;
-            l.ly2 = l.y2 - dx;
-            l.rx1 = l.x2 - dy;
-            l.ry1 = l.y2 + dx;
+            l.rx2 = x1 - dy;
+            l.ry2 = y1 + dx;
+            l.lx1 = x1 + dy;
+            l.ly1 = y1 - dx;
+            l.lx2 = end.x + dy;
+            l.ly2 = end.y - dx;
+            l.rx1 = end.x - dy;
+            l.ry1 = end.y + dx;
         }
-        sections.push_back (l);
-        l.x1 = end.x;
-        l.y1 = end.y;
-    };
-    const auto start = vertices[0];
-    for (size_t i = 1; i < numVertices; ++i)
-        addSegment (vertices[i], i + 1 == numVertices && near (vertices[i], start));
-    if (!near (vertices[numVertices - 1], start))
-        addSegment (start, true);
-
-    // The left sides forward, joined, closed; then the right sides backward.
-    contour.clear();
-    const auto& first = sections.front();
-    const auto& last = sections.back();
-    contour.push_back ({ first.lx1, first.ly1 });
-    for (size_t i = 1; i < sections.size(); ++i)
-    {
-        const auto& a = sections[i - 1];
-        const auto& b = sections[i];
-        addJoint (a.lx1, a.ly1, a.lx2, a.ly2, b.lx1, b.ly1, b.lx2, b.ly2);
+        // Each side meets two joints: whether it has a direction, worked out once.
+        l.leftHasLength = !(nearlyEqual (l.lx1, l.lx2) && nearlyEqual (l.ly1, l.ly2));
+        l.rightHasLength = !(nearlyEqual (l.rx1, l.rx2) && nearlyEqual (l.ry1, l.ry2));
+        x1 = end.x;
+        y1 = end.y;
     }
-    addJoint (last.lx1, last.ly1, last.lx2, last.ly2, first.lx1, first.ly1, first.lx2, first.ly2);
+    const auto numSections = (size_t) (section - sections.data());
 
-    secondContour = contour.size();
-    contour.push_back ({ last.rx1, last.ry1 });
-    for (size_t i = sections.size() - 1; i-- > 0;)
-    {
-        const auto& a = sections[i + 1];
-        const auto& b = sections[i];
-        addJoint (a.rx1, a.ry1, a.rx2, a.ry2, b.rx1, b.ry1, b.rx2, b.ry2);
-    }
-    addJoint (first.rx1, first.ry1, first.rx2, first.ry2, last.rx1, last.ry1, last.rx2, last.ry2);
+    // The left sides forward, joined, closed; then the right sides backward: at most two
+    // vertices per joint and one to start each side.
+    if (contour.size() < 4 * numSections + 2)
+        contour.resize (8 * numSections + 4);
+    contourEnd = contour.data();
+    const auto* first = sections.data();
+    const auto* last = first + numSections - 1;
+    *contourEnd++ = { first->lx1, first->ly1 };
+    for (const auto* b = first + 1; b <= last; ++b)
+        addJoint (b[-1].lx1, b[-1].ly1, b[-1].lx2, b[-1].ly2, b->lx1, b->ly1, b->lx2, b->ly2,
+            b[-1].leftHasLength && b->leftHasLength);
+    addJoint (last->lx1, last->ly1, last->lx2, last->ly2, first->lx1, first->ly1, first->lx2, first->ly2,
+        last->leftHasLength && first->leftHasLength);
+
+    secondContour = (size_t) (contourEnd - contour.data());
+    *contourEnd++ = { last->rx1, last->ry1 };
+    for (const auto* b = last - 1; b >= first; --b)
+        addJoint (b[1].rx1, b[1].ry1, b[1].rx2, b[1].ry2, b->rx1, b->ry1, b->rx2, b->ry2,
+            b[1].rightHasLength && b->rightHasLength);
+    addJoint (first->rx1, first->ry1, first->rx2, first->ry2, last->rx1, last->ry1, last->rx2, last->ry2,
+        first->rightHasLength && last->rightHasLength);
 }
 
-void StrokeRaster::addJoint (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
+forcedinline void StrokeRaster::addJoint (
+    float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, bool bothHaveLength)
 {
-    if (!((nearlyEqual (x3, x4) && nearlyEqual (y3, y4)) || (nearlyEqual (x1, x2) && nearlyEqual (y1, y2))))
+    if (bothHaveLength)
     {
         const auto intersection = lineIntersection (x1, y1, x2, y2, x3, y3, x4, y4);
         if (intersection.intersects
             || (0.0f < intersection.distanceBeyondLine1EndSquared
                 && intersection.distanceBeyondLine1EndSquared < maxMiterExtensionSquared))
         {
-            contour.push_back (intersection.point);
+            *contourEnd++ = intersection.point;
             return;
         }
     }
     // A blunt joint: the miter would stick out too far, or a side has no direction.
-    contour.push_back ({ x2, y2 });
-    contour.push_back ({ x3, y3 });
+    *contourEnd++ = { x2, y2 };
+    *contourEnd++ = { x3, y3 };
 }
 
-forcedinline void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float fy2)
+forcedinline void StrokeRaster::scanEdge (
+    float fx1, float fy1, float fx2, float fy2, std::int64_t y1, std::int64_t y2)
 {
     // The edge table's scan of one edge: y in 1/256 of a row, rounded half away from zero; steps
     // of at most one sub-row run, shorter the flatter the edge; x at each step's middle, cut
-    // toward zero and clamped into the area.
-    const auto scaleY = [] (float y) { return (std::int64_t) (y * 256.0f + (y >= 0 ? 0.5f : -0.5f)); };
-    auto y1 = scaleY (fy1);
-    auto y2 = scaleY (fy2);
-    if (y1 == y2)
-        return;
-
+    // toward zero and clamped into the area. y1 and y2 are fy1 and fy2 so rounded (subRowsOf),
+    // never equal.
     y1 -= topLimit;
     y2 -= topLimit;
     const auto startY = y1;
@@ -1174,7 +1201,7 @@ forcedinline void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float
     const double multiplier = (fx2 - fx1) / (fy2 - fy1);
     // 256 / (1 + |m|) in whole numbers, 1 from |m| = 255 on (where the integer part overflows too).
     const auto slope = std::abs (multiplier);
-    const std::int64_t stepSize = slope < 255.0 ? 256 / (1 + (int) slope) : 1;
+    const std::int64_t stepSize = slope < 255.0 ? stepSizes[(size_t) slope] : 1;
     // At most one point per step and one more per row the edge crosses (and never more than one
     // per 1/256 of a row).
     if (const auto room = (size_t) (pointsEnd - nextPoint);
@@ -1187,21 +1214,22 @@ forcedinline void StrokeRaster::scanEdge (float fx1, float fy1, float fx2, float
         pointsEnd = points.data() + points.size();
     }
     auto* next = nextPoint;
+    const auto left = leftLimit, right = rightLimit - 1;
+    const auto leftX = (double) left, rightX = (double) right;
+    auto* const columnCounts = pointStarts.data() + 1;
+    auto* const rowCounts = rowStarts.data() + 1;
     do
     {
         const auto step = std::min ({ stepSize, y2 - y1, 256 - (y1 & 255) });
         const double x = startX + multiplier * (double) ((y1 + (step >> 1)) - startY);
         // Cutting toward zero and then clamping, done in this order without overflowing.
-        const auto clampedX = x <= (double) leftLimit ? leftLimit
-            : x >= (double) (rightLimit - 1)          ? rightLimit - 1
-                                                      : (std::int64_t) x;
-        const auto inRow = (int) (clampedX - leftLimit);
-        const auto row = (int) (y1 >> 8);
-        *next++
-            = { (std::uint32_t) (inRow >> 8) << 20 | (std::uint32_t) row << 8 | (std::uint32_t) (inRow & 255),
-                  direction * (int) step };
-        ++pointStarts[(size_t) (inRow >> 8) + 1];
-        ++rowStarts[(size_t) row + 1];
+        const auto clampedX = x <= leftX ? left : x >= rightX ? right : (std::int64_t) x;
+        const auto inRow = (std::uint32_t) (clampedX - left);
+        // y1 is not negative: its row, shifted into the key, is y1 less its last 8 bits.
+        *next++ = { (inRow >> 8) << 20 | (std::uint32_t) (y1 & ~(std::int64_t) 255) | (inRow & 255),
+            direction * (int) step };
+        ++columnCounts[inRow >> 8];
+        ++rowCounts[y1 >> 8];
         y1 += step;
     } while (y1 < y2);
     nextPoint = next;
@@ -1213,19 +1241,26 @@ bool StrokeRaster::scanContour (size_t begin, size_t end, juce::Point<float> off
     const auto* v = contour.data();
     const float dx = offset.x, dy = offset.y;
     const float startX = v[begin].x + dx, startY = v[begin].y + dy;
+    const auto startSubRow = subRowsOf (startY);
     float fromX = startX, fromY = startY;
+    auto fromSubRow = startSubRow;
     for (size_t i = begin + 1; i < end; ++i)
     {
         const float toX = v[i].x + dx, toY = v[i].y + dy;
-        scanEdge (fromX, fromY, toX, toY);
+        const auto toSubRow = subRowsOf (toY);
+        // An edge within one sub-row adds nothing.
+        if (toSubRow != fromSubRow)
+            scanEdge (fromX, fromY, toX, toY, fromSubRow, toSubRow);
         fromX = toX;
         fromY = toY;
+        fromSubRow = toSubRow;
     }
     if (fromX == startX && fromY == startY)
         return true;
     if (nearlyEqual (fromX, startX) && nearlyEqual (fromY, startY))
         return false;
-    scanEdge (fromX, fromY, startX, startY);
+    if (startSubRow != fromSubRow)
+        scanEdge (fromX, fromY, startX, startY, fromSubRow, startSubRow);
     return true;
 }
 
@@ -1237,13 +1272,15 @@ void StrokeRaster::sweepColumns()
     // outline's windings come back to 0 at each row's last point.
     const int width = bounds.getWidth();
     const auto height = (size_t) bounds.getHeight();
-    winding.assign (height, 0);
-    active.resize (height);
-    nextActive.resize (height);
-    size_t numActive = 0;
+    // The rows inside the stroke (a winding not 0; every other row's is 0), in order, end with
+    // one past every row.
+    constexpr int noRow = std::numeric_limits<int>::max();
+    active.resize (height + 1);
+    nextActive.resize (height + 1);
+    active[0].row = noRow;
     const int top = bounds.getY();
     const auto* p = sortedPoints.data();
-    size_t numHits = 0;
+    size_t numHits = 0, numActive = 0;
     hits.resize (std::max (hits.capacity(), (size_t) 4096));
     for (int c = 0; c < width; ++c)
     {
@@ -1253,40 +1290,44 @@ void StrokeRaster::sweepColumns()
         if (const auto most = numHits + (size_t) (columnEnd - p) + numActive; most > hits.size())
             hits.resize (2 * most);
         auto* hit = hits.data() + numHits;
-        const int* a = active.data();
-        const int* activeEnd = a + numActive;
-        int* stillActive = nextActive.data();
-        constexpr int none = std::numeric_limits<int>::max();
-        for (;;)
+        const Inside* a = active.data();
+        Inside* stillActive = nextActive.data();
+        const auto runPixel = [&]
         {
-            const int pointRow = p != columnEnd ? (int) (p->key >> 8 & 0xfff) : none;
-            // The rows inside the stroke above the next point's: pixels of runs.
-            for (; a != activeEnd && *a < pointRow; ++a)
+            *hit++ = { top + a->row, (std::uint8_t) a->level, false };
+            *stillActive++ = *a++;
+        };
+        while (p != columnEnd)
+        {
+            const auto pixel = p->key >> 8;
+            const int row = (int) (pixel & 0xfff);
+            // The rows inside the stroke above this point's: pixels of runs.
+            while (a->row < row)
+                runPixel();
+            int w = 0, level = 0, from = 0, area = 0;
+            if (a->row == row)
             {
-                *hit++ = { top + *a, (std::uint8_t) levelOfWinding (winding[(size_t) *a]), false };
-                *stillActive++ = *a;
+                w = a->winding;
+                level = a->level;
+                ++a;
             }
-            if (pointRow == none)
-                break;
-            a += a != activeEnd && *a == pointRow ? 1 : 0;
-            const int row = pointRow;
-            int w = winding[(size_t) row];
-            int level = levelOfWinding (w), from = 0, area = 0;
-            for (; p != columnEnd && (int) (p->key >> 8 & 0xfff) == row; ++p)
+            do
             {
                 const int x = (int) (p->key & 0xff);
                 area += (x - from) * level;
                 from = x;
                 w += p->winding;
                 level = levelOfWinding (w);
-            }
+            } while ((++p)->key >> 8 == pixel);
             area += (256 - from) * level;
-            winding[(size_t) row] = w;
             if (w != 0)
-                *stillActive++ = row;
+                *stillActive++ = { row, w, level };
             if (const int coverage = area >> 8; coverage > 0)
                 *hit++ = { top + row, (std::uint8_t) std::min (coverage, 255), coverage < 255 };
         }
+        while (a->row != noRow)
+            runPixel();
+        stillActive->row = noRow;
         numHits = (size_t) (hit - hits.data());
         numActive = (size_t) (stillActive - nextActive.data());
         std::swap (active, nextActive);

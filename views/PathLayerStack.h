@@ -23,6 +23,10 @@ public:
     /** One pixel of the stroke. */
     struct Hit
     {
+        // Left unset when made by a resize: the scan writes every pixel it keeps.
+        Hit() noexcept { }
+        Hit (int r, std::uint8_t l, bool s) noexcept : row (r), level (l), single (s) { }
+
         int row;            ///< image row
         std::uint8_t level; ///< coverage; 255 with `single` false: full
         bool single;        ///< a lone edge pixel (coverage as an extra alpha), else a run's pixel
@@ -49,30 +53,41 @@ private:
         float x1, y1, x2, y2;     // the outline's segment
         float lx1, ly1, lx2, ly2; // its left side
         float rx1, ry1, rx2, ry2; // its right side
+        bool leftHasLength, rightHasLength;
     };
 
     /** One step of an edge across a sub-row: where it crosses and its winding there. */
     struct EdgePoint
     {
+        EdgePoint() noexcept { } // left unset by a resize, as Hit
+        EdgePoint (std::uint32_t k, int w) noexcept : key (k), winding (w) { }
+
         std::uint32_t key; // column << 20 | row << 8 | x within the pixel, in 1/256
         int winding;
     };
 
+    /** A row inside the stroke at the sweep's column edge: its winding there and the level of that. */
+    struct Inside
+    {
+        int row, winding, level;
+    };
+
     void addSides (const juce::Point<float>* vertices, size_t numVertices, float thickness);
-    void addJoint (float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+    void addJoint (
+        float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, bool bothHaveLength);
     bool scanContour (size_t begin, size_t end, juce::Point<float> offset);
-    void scanEdge (float x1, float y1, float x2, float y2);
+    void scanEdge (float x1, float y1, float x2, float y2, std::int64_t subRow1, std::int64_t subRow2);
     void sweepColumns();
 
-    std::vector<Section> sections;
-    std::vector<juce::Point<float>> contour; // both sides' vertices, the first side's first
-    size_t secondContour = 0;                // where the second side starts in `contour`
+    std::vector<Section> sections;            // kept at their largest; a paint writes the first ones
+    std::vector<juce::Point<float>> contour;  // both sides' vertices, the first side's first, up to
+    juce::Point<float>* contourEnd = nullptr; // here (kept at its largest, as `sections`)
+    size_t secondContour = 0;                 // where the second side starts in `contour`
     std::vector<EdgePoint> points, sortedPoints;
     std::vector<std::uint32_t> pointStarts; // per column, where its points start in sortedPoints
     std::vector<std::uint32_t> rowStarts;   // per row, where its points start when sorted by row
     std::vector<std::uint32_t> cursors;     // scratch: per row or column, the next free place
-    std::vector<int> winding;               // per row of the area, the winding left of the sweep
-    std::vector<int> active, nextActive;    // the rows inside the stroke at the sweep's column edge
+    std::vector<Inside> active, nextActive; // the rows inside the stroke, top to bottom
     EdgePoint* nextPoint = nullptr;         // where scanEdge writes into `points`
     EdgePoint* pointsEnd = nullptr;
     juce::Rectangle<int> bounds;

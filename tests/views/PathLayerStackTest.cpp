@@ -432,6 +432,26 @@ TEST (StrokeRaster, ScannedStrokesCoverEveryPixelAsTheFrameworksStrokeAndEdgeTab
                 EXPECT_EQ (differing, 0u);
             }
 }
+TEST (StrokeRaster, TheWidestAreaItScansHasEveryPixelOfItsLastColumn)
+{
+    // Columns fill all 12 bits of a point's key here, and the last column's points are the last
+    // of all: the sweep's end of a pixel must still be found there.
+    constexpr int w = 4096, h = 48;
+    std::mt19937 random (11);
+    std::vector<float> levels;
+    for (int i = 0; i <= w; ++i)
+        levels.push_back (std::uniform_real_distribution<float> (2.0f, 44.0f) (random));
+    levels.back() = 0.0f;
+    const auto outline = curveThrough (levels, 0.0f, (float) w, (float) h);
+    const juce::Rectangle<int> area (0, 0, w, h);
+    StrokeRaster raster;
+    const auto actual = rasterStroke (raster, outline, 1.4f, area, {});
+    const auto expected = frameworkStroke (outline, 1.4f, area, {});
+    ASSERT_FALSE (expected.empty());
+    EXPECT_EQ (expected.back().column, w - 1);
+    EXPECT_TRUE (actual == expected);
+}
+
 TEST (StrokeRaster, CurvesOutOfTheScansRangeAreStrokedByTheFramework)
 {
     // A spike to five million pixels above the plot: the scan refuses it, and the stack strokes
