@@ -532,7 +532,11 @@ void PathLayerStack::collectStrokeHits()
         for (size_t i = 0; i < height; ++i)
             rowCursors[i + 1] += rowCursors[i];
 
-        hitsByRow.resize (rowCursors[height]);
+        // Grown, never shrunk: its entries are all written before they are read.
+        const auto count = (size_t) rowCursors[height];
+        if (hitsByRow.size() < count)
+            hitsByRow.resize (count);
+        auto* byRow = hitsByRow.data();
         for (size_t index = 0; index < numCurves; ++index)
         {
             const auto& curve = curves[index];
@@ -540,14 +544,14 @@ void PathLayerStack::collectStrokeHits()
                 for (auto h = curve.hitStarts[i]; h < curve.hitStarts[i + 1]; ++h)
                 {
                     const auto& hit = curve.hits[h];
-                    hitsByRow[rowCursors[(size_t) (hit.row - firstRow)]++]
-                        = { (int) i, { hit.row + origin.y, (std::uint8_t) index, hit.level, hit.single } };
+                    byRow[rowCursors[(size_t) (hit.row - firstRow)]++] = { hit.row + origin.y,
+                        (std::uint8_t) index, hit.level, hit.single, (std::uint8_t) (i - stripStart) };
                 }
         }
-        columnCursors.assign (
-            hitStarts.begin() + (std::ptrdiff_t) stripStart, hitStarts.begin() + (std::ptrdiff_t) stripEnd);
-        for (const auto& hit : hitsByRow)
-            hitsByColumn[columnCursors[(size_t) hit.first - stripStart]++] = hit.second;
+        auto* cursors = hitStarts.data() + stripStart;
+        columnCursors.assign (cursors, cursors + (stripEnd - stripStart));
+        for (size_t n = 0; n < count; ++n)
+            hitsByColumn[columnCursors[byRow[n].column]++] = byRow[n];
     }
 
     mergedKeys.resize (numCurves);

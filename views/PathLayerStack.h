@@ -177,10 +177,11 @@ private:
     /** One pixel of a stroke, as the solid-colour filler would blend it. */
     struct StrokeHit
     {
-        int row;            ///< view row
-        std::uint8_t curve; ///< index into `curves`
-        std::uint8_t level; ///< coverage; 255 with `single` false: full
-        bool single;        ///< a lone edge pixel: coverage as an extra alpha, else a run's scaled alpha
+        int row;                 ///< view row
+        std::uint8_t curve;      ///< index into `curves`
+        std::uint8_t level;      ///< coverage; 255 with `single` false: full
+        bool single;             ///< a lone edge pixel: coverage as an extra alpha, else a run's scaled alpha
+        std::uint8_t column = 0; ///< while the curves' pixels are merged: its column within its strip
     };
 
     struct Curve
@@ -222,7 +223,7 @@ private:
     std::vector<std::uint32_t> hitStarts;  // per column, the first of its entries in hitsByColumn
     std::vector<std::uint64_t> mergedKeys; // the curves' keys when hitsByColumn was merged; 0: none
     std::vector<std::pair<int, StrokeRaster::Hit>> tableHits; // scratch: an edge table's pixels
-    std::vector<std::pair<int, StrokeHit>> hitsByRow;         // scratch: the strokes' pixels by row
+    std::vector<StrokeHit> hitsByRow;                         // scratch: a strip's stroke pixels by row
     std::vector<std::uint32_t> rowCursors, columnCursors;     // scratch: the next free places
     std::vector<juce::Point<float>> points;                   // scratch: the outline's vertices
     std::vector<std::uint8_t> strip;                          // scratch: the columns being walked
