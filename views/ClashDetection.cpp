@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -38,6 +42,92 @@ float clashBandEdgeHz (int b)
     return fractionToFrequency ((float) b / (float) clashBandCount);
 }
 
+namespace
+{
+constexpr int clashProbes = clashBandCount * clashProbesPerBand;
+
+/** Every probe's frequency, band after band. */
+const std::array<float, clashProbes>& probeFrequencies()
+{
+    static const auto frequencies = []
+    {
+        std::array<float, clashProbes> f {};
+        for (int b = 0; b < clashBandCount; ++b)
+            for (int p = 0; p < clashProbesPerBand; ++p)
+                f[(std::size_t) (b * clashProbesPerBand + p)] = fractionToFrequency (
+                    ((float) b + ((float) p + 0.5f) / (float) clashProbesPerBand) / (float) clashBandCount);
+        return f;
+    }();
+    return frequencies;
+}
+
+/** The probes' band edges for one bin count and rate, which tracks and paints share. */
+struct ProbeEdges
+{
+    int numBins = 0;
+    std::uint64_t rateBits = 0; // bits, so that a NaN rate finds its entry too
+    bool usedThisCall = false;
+    std::array<BandEdges, clashProbes> edges {};
+};
+
+const ProbeEdges& probeEdgesFor (std::vector<ProbeEdges>& kept, int numBins, double sampleRate)
+{
+    const auto rateBits = std::bit_cast<std::uint64_t> (sampleRate);
+    for (auto& k : kept)
+        if (k.numBins == numBins && k.rateBits == rateBits)
+        {
+            k.usedThisCall = true;
+            return k;
+        }
+
+    auto& k = kept.emplace_back();
+    k.numBins = numBins;
+    k.rateBits = rateBits;
+    k.usedThisCall = true;
+    const auto& f = probeFrequencies();
+    for (std::size_t i = 0; i < f.size(); ++i)
+        k.edges[i] = bandEdges (numBins, sampleRate, f[i], spectrumdisplay::curveBandOctaves);
+    return k;
+}
+
+/** Whether a band level's untilted display level is above the threshold. Levels clearly above or
+    below the threshold's level are decided without the logarithm: the margin, 0.01 dB, is far
+    above the float steps' rounding of the dB (under 0.001 dB at these sizes); the rest take
+    displayLevelDb as it is. */
+class LoudTest
+{
+public:
+    LoudTest (float threshold, float calibration) : thresholdDb (threshold), calibDb (calibration)
+    {
+        constexpr double largestDb = 1000.0, marginDb = 0.01;
+        if (std::abs (threshold) < largestDb && std::abs (calibration) < largestDb)
+        {
+            const double atThreshold
+                = (double) threshold - (double) calibration - (double) spectrumdisplay::displayOffsetDb;
+            below = std::pow (10.0, (atThreshold - marginDb) / 20.0);
+            above = std::pow (10.0, (atThreshold + marginDb) / 20.0);
+        }
+    }
+
+    bool operator() (float bandLevel, float hz) const noexcept
+    {
+        // As displayLevelDb reads it: at least the floor, NaN as the floor.
+        const float level = bandLevel > spectrumdisplay::levelFloor ? bandLevel : spectrumdisplay::levelFloor;
+        if ((double) level <= below)
+            return false;
+        if ((double) level >= above)
+            return true;
+        // No tilt: what the user tilts for viewing never decides a clash.
+        return displayLevelDb (bandLevel, hz, 0.0f, calibDb) > thresholdDb;
+    }
+
+private:
+    float thresholdDb, calibDb;
+    // Without finite, moderate settings every level takes the exact test.
+    double below = -1.0, above = std::numeric_limits<double>::infinity();
+};
+} // namespace
+
 ClashBands findClashBands (const ClashTrack* tracks, std::size_t count, float thresholdDb, float calibDb)
 {
     ClashBands bands {};
@@ -51,6 +141,20 @@ ClashBands findClashBands (const ClashTrack* tracks, std::size_t count, float th
     if (usable < 2)
         return bands;
 
+    static thread_local std::vector<ProbeEdges> kept;
+    static thread_local std::vector<const BandEdges*> edgesOf;
+    for (auto& k : kept)
+        k.usedThisCall = false;
+    // Every track's entry is found before any is added, so later additions move none in use.
+    kept.reserve (kept.size() + usable);
+    edgesOf.assign (count, nullptr);
+    for (std::size_t i = 0; i < count; ++i)
+        if (isUsable (tracks[i]))
+            edgesOf[i] = probeEdgesFor (kept, tracks[i].numBins, tracks[i].sampleRate).edges.data();
+
+    const auto& frequencies = probeFrequencies();
+    const LoudTest isLoud (thresholdDb, calibDb);
+
     for (int b = 0; b < clashBandCount; ++b)
     {
         int loud = 0;
@@ -63,15 +167,8 @@ ClashBands findClashBands (const ClashTrack* tracks, std::size_t count, float th
 
             for (int p = 0; p < clashProbesPerBand; ++p)
             {
-                const float t01
-                    = ((float) b + ((float) p + 0.5f) / (float) clashProbesPerBand) / (float) clashBandCount;
-                const float f = fractionToFrequency (t01);
-                // No tilt: what the user tilts for viewing never decides a clash.
-                const float level = displayLevelDb (
-                    bandLevel (t.magnitudes, t.numBins, t.sampleRate, f, spectrumdisplay::curveBandOctaves),
-                    f, 0.0f, calibDb);
-
-                if (level > thresholdDb)
+                const auto probe = (std::size_t) (b * clashProbesPerBand + p);
+                if (isLoud (bandLevel (t.magnitudes, t.numBins, edgesOf[i][probe]), frequencies[probe]))
                 {
                     ++loud;
                     break;
@@ -82,6 +179,8 @@ ClashBands findClashBands (const ClashTrack* tracks, std::size_t count, float th
         bands[(std::size_t) b] = loud >= 2;
     }
 
+    // Keys no track used this time go, so odd rates cannot pile up.
+    std::erase_if (kept, [] (const ProbeEdges& k) { return !k.usedThisCall; });
     return bands;
 }
 

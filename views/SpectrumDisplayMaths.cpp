@@ -31,13 +31,7 @@ double trapezoidsOfSquares (const double* squares, int from, int to)
     return sum;
 }
 
-/** A band's edges in bins, as bandLevel places them; `valid` false where bandLevel gives 0 whatever
-    the magnitudes. */
-struct BandEdges
-{
-    double lo = 0.0, top = 0.0;
-    bool valid = false;
-};
+} // namespace
 
 BandEdges bandEdges (int numBins, double sampleRate, float centreHz, float widthOctaves)
 {
@@ -64,6 +58,9 @@ BandEdges bandEdges (int numBins, double sampleRate, float centreHz, float width
         return {};
     return { lo, top, true };
 }
+
+namespace
+{
 
 /** bandLevel over the given edges, with `m2 (i)` the square of magnitude i in double (a finite
     float magnitude never overflows there) and `inner (i0, i1)` the trapezoid sum of the squared
@@ -119,6 +116,15 @@ float bandLevel (const float* mags, int numBins, double sampleRate, float centre
     const auto m2 = [mags] (int i) { return static_cast<double> (mags[i]) * mags[i]; };
     const auto inner = [mags] (int from, int to) { return trapezoids (mags, from, to); };
     return bandLevelWith (m2, numBins, bandEdges (numBins, sampleRate, centreHz, widthOctaves), inner);
+}
+
+float bandLevel (const float* mags, int numBins, const BandEdges& edges)
+{
+    if (mags == nullptr)
+        return 0.0f;
+    const auto m2 = [mags] (int i) { return static_cast<double> (mags[i]) * mags[i]; };
+    const auto inner = [mags] (int from, int to) { return trapezoids (mags, from, to); };
+    return bandLevelWith (m2, numBins, edges, inner);
 }
 
 juce::String noteName (float hz)

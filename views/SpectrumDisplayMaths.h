@@ -36,6 +36,18 @@ inline constexpr int maxCurvePoints = 1024;
     Always finite and >= 0 (an overflowing energy gives the largest float). */
 float bandLevel (const float* mags, int numBins, double sampleRate, float centreHz, float widthOctaves);
 
+/** A band's edges in bins, as bandLevel places them; `valid` false where bandLevel gives 0 whatever
+    the magnitudes. */
+struct BandEdges
+{
+    double lo = 0.0, top = 0.0;
+    bool valid = false;
+};
+BandEdges bandEdges (int numBins, double sampleRate, float centreHz, float widthOctaves);
+
+/** bandLevel over edges already placed by bandEdges for these numBins: the same float. */
+float bandLevel (const float* mags, int numBins, const BandEdges& edges);
+
 /** Name of the nearest note (A4 = 440 Hz), such as "A4" or "C#3"; empty below 16 Hz, for NaN and
     above B9 (from about 16,267 Hz). */
 juce::String noteName (float hz);

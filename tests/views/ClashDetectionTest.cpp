@@ -2,6 +2,9 @@
 // per run, and the tiled hatching against the hatching drawn line by line through a clip list.
 #include "OverlayTestSupport.h"
 
+#include <limits>
+#include <random>
+
 namespace
 {
 using namespace overlaytest;
@@ -85,6 +88,99 @@ TEST (FindClashBands, FlagsOnlyTheBandsBothTracksFill)
 
     EXPECT_NEAR (clashBandEdgeHz (13), 632.0f, 0.5f);
     EXPECT_NEAR (clashBandEdgeHz (14), 825.0f, 0.5f);
+}
+
+/** The detector as plainly written: every probe's frequency, band level and dB worked out afresh. */
+ClashBands plainClashBands (const std::vector<ClashTrack>& tracks, float thresholdDb, float calibDb)
+{
+    ClashBands bands {};
+    const auto usable
+        = [] (const ClashTrack& t) { return t.visible && !t.isMain && t.magnitudes != nullptr; };
+    if (std::count_if (tracks.begin(), tracks.end(), usable) < 2)
+        return bands;
+    for (int b = 0; b < clashBandCount; ++b)
+    {
+        int loud = 0;
+        for (const auto& t : tracks)
+        {
+            if (!usable (t))
+                continue;
+            for (int p = 0; p < clashProbesPerBand; ++p)
+            {
+                const float f = fractionToFrequency (
+                    ((float) b + ((float) p + 0.5f) / (float) clashProbesPerBand) / (float) clashBandCount);
+                const float level = displayLevelDb (
+                    bandLevel (t.magnitudes, t.numBins, t.sampleRate, f, spectrumdisplay::curveBandOctaves),
+                    f, 0.0f, calibDb);
+                if (level > thresholdDb)
+                {
+                    ++loud;
+                    break;
+                }
+            }
+        }
+        bands[(size_t) b] = loud >= 2;
+    }
+    return bands;
+}
+
+TEST (FindClashBands, MatchesThePlainComputationForRandomAndHostileInputs)
+{
+    std::mt19937 random (20);
+    const auto pick = [&random] (const auto& options) { return options[random() % std::size (options)]; };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const int binCounts[] = { 0, 1, 2, 3, 17, 512, 1024, 2048, 2048 };
+    const double rates[] = { 48000.0, 48000.0, 44100.0, 96000.0, 8000.0, 1.0, 0.0, -48000.0, 1.0e9,
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() };
+    const float oddValues[] = { nan, inf, -inf, -0.5f, 0.0f, 3.0e38f, 1.0e-30f };
+    const float oddSettings[] = { nan, inf, -inf, 1.0e30f, -1.0e30f, 999.0f };
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    int cases = 0, flagged = 0;
+    for (int c = 0; c < 600; ++c)
+    {
+        std::vector<std::vector<float>> spectra;
+        std::vector<ClashTrack> tracks;
+        const int count = (int) (random() % 7);
+        for (int i = 0; i < count; ++i)
+        {
+            const int n = pick (binCounts);
+            // Log-uniform magnitudes about the thresholds' levels, a few hostile values among them.
+            const float scale = std::pow (10.0f, -4.0f * unit (random));
+            auto& mags = spectra.emplace_back ((size_t) n);
+            for (auto& m : mags)
+                m = random() % 97 == 0 ? pick (oddValues) : scale * std::pow (10.0f, -2.0f * unit (random));
+            tracks.push_back ({ random() % 9 == 0 ? nullptr : mags.data(), n, pick (rates), random() % 6 != 0,
+                random() % 8 == 0 });
+        }
+
+        float thresholdDb = -60.0f + 60.0f * unit (random), calibDb = -24.0f + 48.0f * unit (random);
+        const auto mode = random() % 5;
+        if (mode == 0 && !tracks.empty())
+        {
+            // Exactly some probe's level: only "strictly above" tells the two apart.
+            const auto& t = tracks[random() % tracks.size()];
+            const float f = fractionToFrequency (unit (random));
+            thresholdDb = displayLevelDb (
+                bandLevel (t.magnitudes, t.numBins, t.sampleRate, f, spectrumdisplay::curveBandOctaves), f,
+                0.0f, calibDb);
+        }
+        else if (mode == 1)
+        {
+            thresholdDb = random() % 2 == 0 ? pick (oddSettings) : thresholdDb;
+            calibDb = random() % 2 == 0 ? pick (oddSettings) : calibDb;
+        }
+
+        const auto expected = plainClashBands (tracks, thresholdDb, calibDb);
+        const auto found = findClashBands (tracks.data(), tracks.size(), thresholdDb, calibDb);
+        EXPECT_EQ (found, expected) << "case " << c << ", threshold " << thresholdDb << ", calibration "
+                                    << calibDb;
+        ++cases;
+        flagged += flaggedCount (expected);
+    }
+    // The inputs must reach both answers often for the comparison to mean anything.
+    EXPECT_GT (flagged, 600);
+    EXPECT_LT (flagged, cases * clashBandCount / 2);
 }
 
 struct ClashPaint : ::testing::Test
