@@ -14,10 +14,17 @@ namespace
 /** The trapezoids of the squared magnitudes over the bin intervals from `from` to `to`. */
 double trapezoids (const float* mags, int from, int to)
 {
+    // Each square is worked out once, for both trapezoids it ends: the same sums.
+    if (from >= to)
+        return 0.0;
     double sum = 0.0;
+    double left = static_cast<double> (mags[from]) * mags[from];
     for (int k = from; k < to; ++k)
-        sum += (static_cast<double> (mags[k]) * mags[k] + static_cast<double> (mags[k + 1]) * mags[k + 1])
-            / 2.0;
+    {
+        const double right = static_cast<double> (mags[k + 1]) * mags[k + 1];
+        sum += (left + right) / 2.0;
+        left = right;
+    }
     return sum;
 }
 
