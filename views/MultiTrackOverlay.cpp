@@ -301,7 +301,9 @@ void MultiTrackOverlay::paintPlotComposited (
     // Everything under the curves goes into an opaque image of the repainted area; the nine fills
     // and strokes, each a pass over much of the plot when drawn one after another, are then
     // blended onto it in one pass, and the image is copied out once.
-    if (plotImage.getWidth() != clip.getWidth() || plotImage.getHeight() != clip.getHeight())
+    const bool plotImageIsNew
+        = plotImage.getWidth() != clip.getWidth() || plotImage.getHeight() != clip.getHeight();
+    if (plotImageIsNew)
         plotImage = juce::Image (
             juce::Image::RGB, clip.getWidth(), clip.getHeight(), false, juce::SoftwareImageType());
 
@@ -376,7 +378,7 @@ void MultiTrackOverlay::paintPlotComposited (
 
     // The same curves over the same plot and pixels make the picture the image already holds.
     if (baseRedrawn || !curveLayers.isAsLastPaint())
-        curveLayers.blendOnto (plotImage, plotBase, clip.getPosition());
+        curveLayers.blendOnto (plotImage, plotBase, clip.getPosition(), !baseRedrawn && !plotImageIsNew);
 
     g.setOpacity (1.0f); // images take the context's opacity
     g.drawImageAt (plotImage, clip.getX(), clip.getY());

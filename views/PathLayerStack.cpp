@@ -167,7 +167,10 @@ void PathLayerStack::begin (juce::Rectangle<int> newArea, juce::Point<int> newOr
     for (size_t index = samePixels ? numCurves : 0; index < curves.size(); ++index)
         curves[index].key = 0;
     if (!samePixels)
+    {
         mergedKeys.clear();
+        cleanRows.clear();
+    }
     area = newArea;
     origin = newOrigin;
     lastNumCurves = numCurves;
@@ -380,15 +383,17 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
 //==============================================================================================
 void PathLayerStack::blendOnto (juce::Image& image)
 {
-    blendOnto (image, nullptr, {});
+    blendOnto (image, nullptr, {}, false);
 }
 
-void PathLayerStack::blendOnto (juce::Image& image, const juce::Image& under, juce::Point<int> underOffset)
+void PathLayerStack::blendOnto (
+    juce::Image& image, const juce::Image& under, juce::Point<int> underOffset, bool asLastLeftThem)
 {
-    blendOnto (image, &under, underOffset);
+    blendOnto (image, &under, underOffset, asLastLeftThem);
 }
 
-void PathLayerStack::blendOnto (juce::Image& image, const juce::Image* under, juce::Point<int> underOffset)
+void PathLayerStack::blendOnto (
+    juce::Image& image, const juce::Image* under, juce::Point<int> underOffset, bool asLastLeftThem)
 {
     if (area.isEmpty())
         return;
@@ -415,6 +420,7 @@ void PathLayerStack::blendOnto (juce::Image& image, const juce::Image* under, ju
     jassert (format == juce::Image::ARGB || format == juce::Image::RGB);
     if (!fast || (format != juce::Image::ARGB && format != juce::Image::RGB))
     {
+        cleanRows.clear();
         copyUnder();
         if (numCurves > 0)
             drawStepByStep (image);
@@ -427,14 +433,14 @@ void PathLayerStack::blendOnto (juce::Image& image, const juce::Image* under, ju
     {
         const juce::Image::BitmapData from (*under, juce::Image::BitmapData::readOnly);
         if (data.pixelFormat == juce::Image::ARGB)
-            blendColumns<juce::PixelARGB> (data, &from, underOffset);
+            blendColumns<juce::PixelARGB> (data, &from, underOffset, asLastLeftThem);
         else
-            blendColumns<juce::PixelRGB> (data, &from, underOffset);
+            blendColumns<juce::PixelRGB> (data, &from, underOffset, asLastLeftThem);
     }
     else if (data.pixelFormat == juce::Image::ARGB)
-        blendColumns<juce::PixelARGB> (data, nullptr, {});
+        blendColumns<juce::PixelARGB> (data, nullptr, {}, false);
     else
-        blendColumns<juce::PixelRGB> (data, nullptr, {});
+        blendColumns<juce::PixelRGB> (data, nullptr, {}, false);
 }
 
 /** Records one stroke's pixels from EdgeTable::iterate, rows top to bottom. */
@@ -578,8 +584,8 @@ void PathLayerStack::drawStepByStep (juce::Image& image)
 }
 
 template <typename Pixel>
-void PathLayerStack::blendColumns (
-    juce::Image::BitmapData& data, const juce::Image::BitmapData* under, juce::Point<int> underOffset)
+void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Image::BitmapData* under,
+    juce::Point<int> underOffset, bool asLastLeftThem)
 {
     const int width = area.getWidth();
     std::array<juce::PixelARGB, maxCurves> fills {}, strokes {};
@@ -674,16 +680,17 @@ void PathLayerStack::blendColumns (
     const int height = area.getHeight();
     const auto stride = (int) (stripWidth * sizeof (Pixel));
     strip.resize ((size_t) (stride * height) + 1);
-    const auto copyStrip = [&] (int first, int count, bool in)
+    // Rows from `fromRow` (of the area) down.
+    const auto copyStrip = [&] (int first, int count, int fromRow, bool in)
     {
         const auto& source = in && under != nullptr ? *under : data;
         const auto sourceOffset = in && under != nullptr ? underOffset : juce::Point<int>();
-        auto* image = in
-            ? source.getPixelPointer (area.getX() + first + sourceOffset.x, area.getY() + sourceOffset.y)
-            : data.getPixelPointer (area.getX() + first, area.getY());
+        auto* image = in ? source.getPixelPointer (
+                          area.getX() + first + sourceOffset.x, area.getY() + fromRow + sourceOffset.y)
+                         : data.getPixelPointer (area.getX() + first, area.getY() + fromRow);
         const auto lineStride = in ? source.lineStride : data.lineStride;
-        auto* local = strip.data();
-        for (int r = 0; r < height; ++r, image += lineStride, local += stride)
+        auto* local = strip.data() + (size_t) (fromRow * stride);
+        for (int r = fromRow; r < height; ++r, image += lineStride, local += stride)
         {
             if (count == stripWidth)
                 std::memcpy (in ? local : image, in ? image : local, stripWidth * sizeof (Pixel));
@@ -693,10 +700,31 @@ void PathLayerStack::blendColumns (
     };
     const int firstRow = area.getY() + origin.y;
 
+    // Each strip's rows above every fill and stroke in it are the pixels under the curves; where
+    // the image's are those already (kept from the last blend over the same pixels), they are
+    // neither copied in nor out.
+    const auto numStrips = (size_t) ((width + stripWidth - 1) / stripWidth);
+    // Without `under` the image is its own: its rows above the curves are always as they were.
+    if (under == nullptr)
+        cleanRows.assign (numStrips, area.getHeight());
+    else if (!asLastLeftThem || cleanRows.size() != numStrips)
+        cleanRows.assign (numStrips, 0);
+
     for (int stripStart = 0; stripStart < width; stripStart += stripWidth)
     {
         const int stripCount = std::min (stripWidth, width - stripStart);
-        copyStrip (stripStart, stripCount, true);
+        int reached = height;
+        for (int i = stripStart; i < stripStart + stripCount; ++i)
+        {
+            for (size_t l = 0; l < numCurves; ++l)
+                reached = std::min (reached, curves[l].columns[(size_t) i].first - firstRow);
+            reached = std::min (reached, hitsByColumn[hitStarts[(size_t) i]].row - firstRow);
+        }
+        reached = std::max (reached, 0);
+        auto& clean = cleanRows[(size_t) (stripStart / stripWidth)];
+        const int fromRow = std::min (clean, reached);
+        clean = reached;
+        copyStrip (stripStart, stripCount, fromRow, true);
         for (int i = stripStart; i < stripStart + stripCount; ++i)
         {
             size_t numEvents = 0;
@@ -888,7 +916,7 @@ void PathLayerStack::blendColumns (
             while (hit != hitsEnd)
                 blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
         }
-        copyStrip (stripStart, stripCount, false);
+        copyStrip (stripStart, stripCount, fromRow, false);
     }
 }
 

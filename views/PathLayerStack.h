@@ -152,8 +152,11 @@ public:
     /** As blendOnto (image), onto the pixels of `under` rather than the image's own: the image's
         pixels inside the area become `under`'s at the same place moved by `underOffset`, with the
         curves blended onto them, in one pass (no copy first). `under` has the image's format and
-        covers the area so moved; with no curves it is copied. */
-    void blendOnto (juce::Image& image, const juce::Image& under, juce::Point<int> underOffset);
+        covers the area so moved; with no curves it is copied. `asLastLeftThem` says that the
+        image and `under` are as the last blendOnto (over this area) left them: then rows that no
+        curve reaches, already `under`'s, are not copied again. */
+    void blendOnto (juce::Image& image, const juce::Image& under, juce::Point<int> underOffset,
+        bool asLastLeftThem = false);
 
     int getNumCurves() const noexcept { return (int) numCurves; }
 
@@ -207,10 +210,11 @@ private:
     bool measureColumns (Curve& curve, const juce::Path& outline);
     void scanStroke (Curve& curve);
     void collectStrokeHits();
-    void blendOnto (juce::Image& image, const juce::Image* under, juce::Point<int> underOffset);
+    void blendOnto (
+        juce::Image& image, const juce::Image* under, juce::Point<int> underOffset, bool asLastLeftThem);
     template <typename Pixel>
-    void blendColumns (
-        juce::Image::BitmapData& data, const juce::Image::BitmapData* under, juce::Point<int> underOffset);
+    void blendColumns (juce::Image::BitmapData& data, const juce::Image::BitmapData* under,
+        juce::Point<int> underOffset, bool asLastLeftThem);
     void drawStepByStep (juce::Image& image);
 
     juce::Rectangle<int> area;
@@ -227,5 +231,6 @@ private:
     std::vector<std::uint32_t> rowCursors, columnCursors;     // scratch: the next free places
     std::vector<juce::Point<float>> points;                   // scratch: the outline's vertices
     std::vector<std::uint8_t> strip;                          // scratch: the columns being walked
+    std::vector<int> cleanRows; // per strip of columns, its top rows the last blendOnto left as under them
     StrokeRaster raster;
 };
