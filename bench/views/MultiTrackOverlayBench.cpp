@@ -4,8 +4,9 @@
 // callout style, the same with every spectrum moving between paints, and in chip style with
 // every step drawn on the context (the curves filled and stroked one after another); the clash
 // detector alone; and the hatching laid from tiles beside the same hatching drawn line by line
-// through a clip list. Each figure also reads as a fraction of the editor's 33 ms tick. Two
-// runs of chips moving over 20 and 40 paints are there for instruction counts.
+// through a clip list; and chips over the spectra the window's Relays make, a new frame of each
+// on every paint. Each figure also reads as a fraction of the editor's 33 ms tick. Runs over 20
+// and 40 paints (chips moving, and the Relays' spectra) are there for instruction counts.
 #include "bench/support/BenchSupport.h"
 #include "dsp/SpectrumFrame.h"
 #include "views/ClashDetection.h"
