@@ -718,7 +718,9 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
         {
             for (size_t l = 0; l < numCurves; ++l)
                 reached = std::min (reached, curves[l].columns[(size_t) i].first - firstRow);
-            reached = std::min (reached, hitsByColumn[hitStarts[(size_t) i]].row - firstRow);
+            // A column without strokes has only its end mark, below every row.
+            if (const int hitRow = hitsByColumn[hitStarts[(size_t) i]].row; hitRow < firstRow + height)
+                reached = std::min (reached, hitRow - firstRow);
         }
         reached = std::max (reached, 0);
         auto& clean = cleanRows[(size_t) (stripStart / stripWidth)];
