@@ -675,8 +675,10 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
 
     // The columns are walked in strips copied out of the image row by row: walking down the
     // image's own columns takes a new page every row or two, and the lookups of hundreds of pages
-    // per column cost more than the blending; a strip's copy is a few pages.
-    constexpr int stripWidth = 32;
+    // per column cost more than the blending; a strip's copy is a few pages. The copies take a
+    // page per row too, so a strip is as wide as stays within a core's cache on tall plots (64
+    // columns: 192 bytes a row; in the window at 1600 x 1200, 32 cost a tenth more).
+    constexpr int stripWidth = 64;
     const int height = area.getHeight();
     const auto stride = (int) (stripWidth * sizeof (Pixel));
     strip.resize ((size_t) (stride * height) + 1);
