@@ -6,7 +6,8 @@
 // detector alone; and the hatching laid from tiles beside the same hatching drawn line by line
 // through a clip list; and chips over the spectra the window's Relays make, a new frame of each
 // on every paint. Each figure also reads as a fraction of the editor's 33 ms tick. Runs over 20
-// and 40 paints (chips moving, and the Relays' spectra) are there for instruction counts.
+// and 40 paints (chips moving, and the Relays' spectra) are there for instruction counts. The
+// Relays' spectra are painted at the size a 1600 x 1200 window gives the overlay (1544 x 1020) too.
 #include "bench/support/BenchSupport.h"
 #include "dsp/SpectrumFrame.h"
 #include "views/ClashDetection.h"
@@ -167,15 +168,17 @@ BENCHMARK_CAPTURE (paintOverlay, chips_moving, 0, true, true)->Unit (benchmark::
 BENCHMARK_CAPTURE (paintOverlay, callouts_moving, 1, true, true)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintOverlay, chips_plain_steps, 0, false)->Unit (benchmark::kMillisecond);
 
-// Chips with the Relays' own moving spectra, a new frame of each on every paint.
-void paintRelayOverlay (benchmark::State& state)
+// Chips with the Relays' own moving spectra, a new frame of each on every paint, at the size the
+// default window gives the overlay or, with `large`, the size a 1600 x 1200 window gives it.
+void paintRelayOverlay (benchmark::State& state, bool large)
 {
     MultiTrackOverlay overlay;
-    overlay.setSize (width, height);
+    const int w = large ? 1544 : width, h = large ? 1020 : height;
+    overlay.setSize (w, h);
     overlay.setLabelStyle (0);
     feedFull (overlay);
     const auto sets = relaySpectra (16);
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
     size_t paints = 0;
     for (auto _ : state)
     {
@@ -186,9 +189,18 @@ void paintRelayOverlay (benchmark::State& state)
     }
     setTickFraction (state);
 }
-BENCHMARK (paintRelayOverlay)->Name ("paintOverlay/relays_moving")->Unit (benchmark::kMillisecond);
-BENCHMARK (paintRelayOverlay)->Name ("paintOverlay/relays_callgrind_20_paints")->Iterations (20);
-BENCHMARK (paintRelayOverlay)->Name ("paintOverlay/relays_callgrind_40_paints")->Iterations (40);
+BENCHMARK_CAPTURE (paintRelayOverlay, default, false)
+    ->Name ("paintOverlay/relays_moving")
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintRelayOverlay, large, true)
+    ->Name ("paintOverlay/relays_moving_1600x1200_window")
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintRelayOverlay, default, false)
+    ->Name ("paintOverlay/relays_callgrind_20_paints")
+    ->Iterations (20);
+BENCHMARK_CAPTURE (paintRelayOverlay, default, false)
+    ->Name ("paintOverlay/relays_callgrind_40_paints")
+    ->Iterations (40);
 
 // Chips moving over a set number of paints, for instruction counts: the difference of the two
 // runs is 20 steady paints, whatever the first paint costs and however fast the machine runs.
