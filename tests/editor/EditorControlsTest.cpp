@@ -390,13 +390,22 @@ TEST_F (EditorOnDisplay, ATooltipShowsOnceTheMouseHasRested600Ms)
     // Tips show only in the application that has the focus.
     ASSERT_TRUE (testwait::waitForWindowFocus (editor)) << "the window never got the focus";
 
+    // The pointer moves by a pixel on each try, and the window is nudged, as for the focus: the
+    // motion can sit in Xlib's queue, read during a round trip, until something else arrives.
     const auto target = editor.freezeButton.getScreenBounds().getCentre();
+    testwait::WindowServerNudge nudge;
+    ASSERT_TRUE (nudge.isConnected());
+    int tries = 0;
     ASSERT_TRUE (testwait::waitUntil (
         [&]
         {
-            juce::Desktop::setMousePosition (target);
-            return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse()
-                == &editor.freezeButton;
+            juce::Desktop::setMousePosition (target.translated (tries++ % 2, 0));
+            if (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse()
+                == &editor.freezeButton)
+                return true;
+            if (auto* peer = editor.getPeer())
+                nudge.touch ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
+            return false;
         }))
         << "the pointer never reached the Freeze button";
     const auto rested = juce::Time::getMillisecondCounterHiRes();
