@@ -145,7 +145,7 @@ ClashBands findClashBands (const ClashTrack* tracks, std::size_t count, float th
     static thread_local std::vector<const BandEdges*> edgesOf;
     for (auto& k : kept)
         k.usedThisCall = false;
-    // Every track's entry is found before any is added, so later additions move none in use.
+    // Room for an entry per track first, so an entry added moves none already in use.
     kept.reserve (kept.size() + usable);
     edgesOf.assign (count, nullptr);
     for (std::size_t i = 0; i < count; ++i)

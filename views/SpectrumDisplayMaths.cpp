@@ -11,30 +11,22 @@ using namespace spectrumdisplay;
 
 namespace
 {
-/** The trapezoids of the squared magnitudes over the bin intervals from `from` to `to`. */
-double trapezoids (const float* mags, int from, int to)
+/** The trapezoids of the squared magnitudes over the bin intervals from `from` to `to`, with
+    `m2 (i)` the square of magnitude i in double (from the magnitudes or worked out before: a
+    float's square is exact in double, so the sums are the same). Each square is taken once, for
+    both trapezoids it ends. */
+template <typename Square> double trapezoids (const Square& m2, int from, int to)
 {
-    // Each square is worked out once, for both trapezoids it ends: the same sums.
     if (from >= to)
         return 0.0;
     double sum = 0.0;
-    double left = static_cast<double> (mags[from]) * mags[from];
+    double left = m2 (from);
     for (int k = from; k < to; ++k)
     {
-        const double right = static_cast<double> (mags[k + 1]) * mags[k + 1];
+        const double right = m2 (k + 1);
         sum += (left + right) / 2.0;
         left = right;
     }
-    return sum;
-}
-
-/** trapezoids with the squares already worked out (a float's square is exact in double, so the
-    sums are the same). */
-double trapezoidsOfSquares (const double* squares, int from, int to)
-{
-    double sum = 0.0;
-    for (int k = from; k < to; ++k)
-        sum += (squares[k] + squares[k + 1]) / 2.0;
     return sum;
 }
 
@@ -118,11 +110,7 @@ float displayLevelDbAt (float bandLevel, float octavesFromPivot, float tiltDbPer
 
 float bandLevel (const float* mags, int numBins, double sampleRate, float centreHz, float widthOctaves)
 {
-    if (mags == nullptr)
-        return 0.0f;
-    const auto m2 = [mags] (int i) { return static_cast<double> (mags[i]) * mags[i]; };
-    const auto inner = [mags] (int from, int to) { return trapezoids (mags, from, to); };
-    return bandLevelWith (m2, numBins, bandEdges (numBins, sampleRate, centreHz, widthOctaves), inner);
+    return bandLevel (mags, numBins, bandEdges (numBins, sampleRate, centreHz, widthOctaves));
 }
 
 float bandLevel (const float* mags, int numBins, const BandEdges& edges)
@@ -130,7 +118,7 @@ float bandLevel (const float* mags, int numBins, const BandEdges& edges)
     if (mags == nullptr)
         return 0.0f;
     const auto m2 = [mags] (int i) { return static_cast<double> (mags[i]) * mags[i]; };
-    const auto inner = [mags] (int from, int to) { return trapezoids (mags, from, to); };
+    const auto inner = [&m2] (int from, int to) { return trapezoids (m2, from, to); };
     return bandLevelWith (m2, numBins, edges, inner);
 }
 
@@ -186,6 +174,7 @@ juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate,
     // Running sums of the trapezoids, so a wide band near the top costs two look-ups rather than a
     // walk over its bins; narrow bands sum directly, as bandLevel does.
     static thread_local std::vector<double> squares, sums;
+    const auto m2 = [] (int i) { return squares[static_cast<size_t> (i)]; };
     if (mags != nullptr && numBins >= 2)
     {
         squares.resize (static_cast<size_t> (numBins));
@@ -194,14 +183,13 @@ juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate,
             squares[k] = static_cast<double> (mags[k]) * mags[k];
         double running = 0.0;
         sums[0] = 0.0;
-        for (size_t k = 0; k + 1 < squares.size(); ++k)
+        for (int k = 0; k + 1 < numBins; ++k)
         {
-            running += (squares[k] + squares[k + 1]) / 2.0;
-            sums[k + 1] = running;
+            running += trapezoids (m2, k, k + 1);
+            sums[static_cast<size_t> (k + 1)] = running;
         }
     }
-    const auto m2 = [] (int i) { return squares[static_cast<size_t> (i)]; };
-    const auto inner = [] (int from, int to)
+    const auto inner = [&m2] (int from, int to)
     {
         // A difference far below the sums (a quiet band above loud ones) would lose its digits,
         // and a NaN or infinity anywhere below spoils every later sum: those sum directly.
@@ -210,7 +198,7 @@ juce::Path buildSpectrumPath (const float* mags, int numBins, double sampleRate,
         const double difference = whole - sums[static_cast<size_t> (from)];
         if (to - from > directBins && std::isfinite (whole) && difference > 1.0e-6 * whole)
             return difference;
-        return trapezoidsOfSquares (squares.data(), from, to);
+        return trapezoids (m2, from, to);
     };
 
     // Each point's frequency, tilt term and band edges depend only on the number of points, the
