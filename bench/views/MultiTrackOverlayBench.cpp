@@ -7,7 +7,8 @@
 // through a clip list; and chips over the spectra the window's Relays make, a new frame of each
 // on every paint. Each figure also reads as a fraction of the editor's 33 ms tick. Runs over 20
 // and 40 paints (chips moving, and the Relays' spectra) are there for instruction counts. The
-// Relays' spectra are painted at the size a 1600 x 1200 window gives the overlay (1544 x 1020) too.
+// Relays' spectra are painted at the size a 1600 x 1200 window gives the overlay (1544 x 1020) too,
+// and at both sizes after 26 ms of sleep before each paint, as the window paints between ticks.
 #include "bench/support/BenchSupport.h"
 #include "dsp/SpectrumFrame.h"
 #include "views/ClashDetection.h"
@@ -18,8 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -170,7 +173,7 @@ BENCHMARK_CAPTURE (paintOverlay, chips_plain_steps, 0, false)->Unit (benchmark::
 
 // Chips with the Relays' own moving spectra, a new frame of each on every paint, at the size the
 // default window gives the overlay or, with `large`, the size a 1600 x 1200 window gives it.
-void paintRelayOverlay (benchmark::State& state, bool large)
+void paintRelayOverlay (benchmark::State& state, bool large, bool afterIdle = false)
 {
     MultiTrackOverlay overlay;
     const int w = large ? 1544 : width, h = large ? 1020 : height;
@@ -186,6 +189,12 @@ void paintRelayOverlay (benchmark::State& state, bool large)
         juce::Graphics g (image);
         overlay.paint (g);
         benchmark::ClobberMemory();
+        if (afterIdle)
+        {
+            state.PauseTiming();
+            std::this_thread::sleep_for (std::chrono::milliseconds (26));
+            state.ResumeTiming();
+        }
     }
     setTickFraction (state);
 }
@@ -194,6 +203,12 @@ BENCHMARK_CAPTURE (paintRelayOverlay, default, false)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintRelayOverlay, large, true)
     ->Name ("paintOverlay/relays_moving_1600x1200_window")
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintRelayOverlay, after_idle, false, true)
+    ->Name ("paintOverlay/relays_moving_after_idle")
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintRelayOverlay, large_after_idle, true, true)
+    ->Name ("paintOverlay/relays_moving_1600x1200_window_after_idle")
     ->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintRelayOverlay, default, false)
     ->Name ("paintOverlay/relays_callgrind_20_paints")
