@@ -131,13 +131,17 @@ TEST_F (RelayProcesses, RelayStalledForTwoAndAHalfSecondsLosesItsEntryToTheWaiti
 
     const auto stoppedAt = std::chrono::steady_clock::now();
     relays[2]->signal (SIGSTOP);
-    EXPECT_EQ (ninth.waitForLine ("entry ", 3s), "entry 2");
-    EXPECT_GE (std::chrono::steady_clock::now() - stoppedAt, 1900ms);
+    // Read after the stop: a publish it still made only moves its real last heartbeat later. The
+    // time is counted from that heartbeat, not from the stop: on a loaded machine the Relay may
+    // not have published for a while before it.
+    const auto lastHeartbeat = relayentry::loadPlain (entry (2).heartbeatMs);
+    ASSERT_EQ (ninth.waitForLine ("entry ", 10s), "entry 2");
+    EXPECT_GE (relayentry::loadPlain (entry (2).heartbeatMs) - lastHeartbeat, relayhub::aliveMs);
     std::this_thread::sleep_until (stoppedAt + 2500ms);
 
     // Back again, it finds its entry gone and the group full.
     relays[2]->signal (SIGCONT);
-    EXPECT_EQ (relays[2]->waitForLine ("full", 5s), "full");
+    EXPECT_EQ (relays[2]->waitForLine ("full", 10s), "full");
     EXPECT_EQ (relayentry::loadPlain (entry (2).instanceId), ids.back());
 }
 } // namespace
