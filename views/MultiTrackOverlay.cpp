@@ -315,14 +315,14 @@ void MultiTrackOverlay::paintPlotComposited (
     const PlotBaseKey key { getWidth(), getHeight(), floorDb, cbAssist,
         findClashBands (inputs.data(), inputs.size(), clashThreshDb, calibDb) };
     const bool baseRedrawn = plotBase.isNull() || !(key == plotBaseKey);
+    // When only the flagged bands moved, only their columns are drawn again.
+    juce::RectangleList<int> changed;
     if (baseRedrawn)
     {
-        // When only the flagged bands moved, only their columns are drawn again.
         auto sameButBands = key;
         sameButBands.bands = plotBaseKey.bands;
-        const auto changed = !plotBase.isNull() && sameButBands == plotBaseKey
-            ? clashChangeArea (plotBaseKey.bands, key.bands, 0.0f, width, 0.0f, plotHeight)
-            : juce::RectangleList<int>();
+        if (!plotBase.isNull() && sameButBands == plotBaseKey)
+            changed = clashChangeArea (plotBaseKey.bands, key.bands, 0.0f, width, 0.0f, plotHeight);
         if (plotBase.getWidth() != key.width || plotBase.getHeight() != key.height)
             plotBase
                 = juce::Image (juce::Image::RGB, key.width, key.height, false, juce::SoftwareImageType());
@@ -377,8 +377,10 @@ void MultiTrackOverlay::paintPlotComposited (
     }
 
     // The same curves over the same plot and pixels make the picture the image already holds.
+    // Outside the columns drawn again, the plot image's rows above the curves are still the base's.
     if (baseRedrawn || !curveLayers.isAsLastPaint())
-        curveLayers.blendOnto (plotImage, plotBase, clip.getPosition(), !baseRedrawn && !plotImageIsNew);
+        curveLayers.blendOnto (plotImage, plotBase, clip.getPosition(),
+            (!baseRedrawn || !changed.isEmpty()) && !plotImageIsNew, baseRedrawn ? &changed : nullptr);
 
     g.setOpacity (1.0f); // images take the context's opacity
     g.drawImageAt (plotImage, clip.getX(), clip.getY());

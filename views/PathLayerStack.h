@@ -153,10 +153,11 @@ public:
         pixels inside the area become `under`'s at the same place moved by `underOffset`, with the
         curves blended onto them, in one pass (no copy first). `under` has the image's format and
         covers the area so moved; with no curves it is copied. `asLastLeftThem` says that the
-        image and `under` are as the last blendOnto (over this area) left them: then rows that no
-        curve reaches, already `under`'s, are not copied again. */
+        image and `under` are as the last blendOnto (over this area) left them, but for the parts
+        of `under` in `underChanged` (its own coordinates) when given: then rows that no curve
+        reaches, already `under`'s, are not copied again. */
     void blendOnto (juce::Image& image, const juce::Image& under, juce::Point<int> underOffset,
-        bool asLastLeftThem = false);
+        bool asLastLeftThem = false, const juce::RectangleList<int>* underChanged = nullptr);
 
     int getNumCurves() const noexcept { return (int) numCurves; }
 
@@ -210,11 +211,11 @@ private:
     bool measureColumns (Curve& curve, const juce::Path& outline);
     void scanStroke (Curve& curve);
     void collectStrokeHits();
-    void blendOnto (
-        juce::Image& image, const juce::Image* under, juce::Point<int> underOffset, bool asLastLeftThem);
+    void blendOnto (juce::Image& image, const juce::Image* under, juce::Point<int> underOffset,
+        bool asLastLeftThem, const juce::RectangleList<int>* underChanged);
     template <typename Pixel>
     void blendColumns (juce::Image::BitmapData& data, const juce::Image::BitmapData* under,
-        juce::Point<int> underOffset, bool asLastLeftThem);
+        juce::Point<int> underOffset, bool asLastLeftThem, const juce::RectangleList<int>* underChanged);
     void drawStepByStep (juce::Image& image);
 
     juce::Rectangle<int> area;

@@ -274,6 +274,57 @@ TEST (PathLayerStack, BlendingOntoAnotherImagesPixelsIsCopyingThemFirst)
         }
 }
 
+TEST (PathLayerStack, ABlendOverItsLastResultCopiesAgainWhereTheImageUnderChanged)
+{
+    // Low curves leave rows above them that a blend over its last result does not copy again; where
+    // the image under them changed since (across a strip's edge, and from part way down), it must.
+    constexpr int w = 200, h = 100;
+    std::vector<Layer> layers;
+    for (int i = 0; i < 3; ++i)
+    {
+        juce::Path low;
+        low.startNewSubPath (0.0f, (float) h);
+        for (int x = 0; x <= w; x += 4)
+            low.lineTo ((float) x, 60.0f + 10.0f * std::sin (0.11f * (float) (x + 17 * i)));
+        low.lineTo ((float) w, (float) h);
+        low.closeSubPath();
+        layers.push_back (layerOf (low, juce::Colour (0xff3c8ce6).withRotatedHue (0.2f * (float) i), 1.4f, 0xe6));
+    }
+    const juce::Point<int> underOffset (7, 3);
+    const juce::Rectangle<int> area (0, 0, w, h);
+    juce::Image under (juce::Image::RGB, w + 10, h + 5, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (under);
+        paintBackground (g, w + 10, h + 5);
+    }
+    PathLayerStack stack;
+    const auto blend = [&] (juce::Image& image, bool asLastLeftThem, const juce::RectangleList<int>* changed)
+    {
+        stack.begin (area, {});
+        for (const auto& layer : layers)
+            stack.addCurve (layer.outline, layer.fill, 1.4f, layer.strokeColour);
+        stack.blendOnto (image, under, underOffset, asLastLeftThem, changed);
+    };
+    juce::Image actual (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+    blend (actual, false, nullptr);
+
+    // In under's own coordinates: columns 60 to 75 from row 20 down, and 150 to 151 whole.
+    juce::RectangleList<int> changed;
+    changed.add ({ 67, 23, 16, h - 20 });
+    changed.add ({ 157, 0, 2, h + 5 });
+    for (const auto& r : changed)
+        under.clear (r, juce::Colour (0xff40c080));
+    blend (actual, true, &changed);
+
+    PathLayerStack fresh;
+    juce::Image expected (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+    fresh.begin (area, {});
+    for (const auto& layer : layers)
+        fresh.addCurve (layer.outline, layer.fill, 1.4f, layer.strokeColour);
+    fresh.blendOnto (expected, under, underOffset);
+    EXPECT_TRUE (testimages::identical (actual, expected));
+}
+
 /** A stroke's pixels as the framework gives them: its stroked path's edge table over the area,
     each pixel as the iteration hands it over, column by column and top to bottom. */
 struct FrameworkPixels
