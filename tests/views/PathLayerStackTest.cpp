@@ -288,7 +288,8 @@ TEST (PathLayerStack, ABlendOverItsLastResultCopiesAgainWhereTheImageUnderChange
             low.lineTo ((float) x, 60.0f + 10.0f * std::sin (0.11f * (float) (x + 17 * i)));
         low.lineTo ((float) w, (float) h);
         low.closeSubPath();
-        layers.push_back (layerOf (low, juce::Colour (0xff3c8ce6).withRotatedHue (0.2f * (float) i), 1.4f, 0xe6));
+        layers.push_back (
+            layerOf (low, juce::Colour (0xff3c8ce6).withRotatedHue (0.2f * (float) i), 1.4f, 0xe6));
     }
     const juce::Point<int> underOffset (7, 3);
     const juce::Rectangle<int> area (0, 0, w, h);
