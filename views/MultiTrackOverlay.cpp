@@ -380,7 +380,7 @@ void MultiTrackOverlay::paintPlotComposited (
     // Outside the columns drawn again, the plot image's rows above the curves are still the base's.
     if (baseRedrawn || !curveLayers.isAsLastPaint())
         curveLayers.blendOnto (plotImage, plotBase, clip.getPosition(),
-            (!baseRedrawn || !changed.isEmpty()) && !plotImageIsNew, baseRedrawn ? &changed : nullptr);
+            (!baseRedrawn || !changed.isEmpty()) && !plotImageIsNew, changed);
 
     g.setOpacity (1.0f); // images take the context's opacity
     g.drawImageAt (plotImage, clip.getX(), clip.getY());

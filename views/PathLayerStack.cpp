@@ -383,17 +383,17 @@ bool PathLayerStack::measureColumns (Curve& curve, const juce::Path& outline)
 //==============================================================================================
 void PathLayerStack::blendOnto (juce::Image& image)
 {
-    blendOnto (image, nullptr, {}, false, nullptr);
+    blendOnto (image, nullptr, {}, false, {});
 }
 
 void PathLayerStack::blendOnto (juce::Image& image, const juce::Image& under, juce::Point<int> underOffset,
-    bool asLastLeftThem, const juce::RectangleList<int>* underChanged)
+    bool asLastLeftThem, const juce::RectangleList<int>& underChanged)
 {
     blendOnto (image, &under, underOffset, asLastLeftThem, underChanged);
 }
 
 void PathLayerStack::blendOnto (juce::Image& image, const juce::Image* under, juce::Point<int> underOffset,
-    bool asLastLeftThem, const juce::RectangleList<int>* underChanged)
+    bool asLastLeftThem, const juce::RectangleList<int>& underChanged)
 {
     if (area.isEmpty())
         return;
@@ -438,9 +438,9 @@ void PathLayerStack::blendOnto (juce::Image& image, const juce::Image* under, ju
             blendColumns<juce::PixelRGB> (data, &from, underOffset, asLastLeftThem, underChanged);
     }
     else if (data.pixelFormat == juce::Image::ARGB)
-        blendColumns<juce::PixelARGB> (data, nullptr, {}, false, nullptr);
+        blendColumns<juce::PixelARGB> (data, nullptr, {}, false, {});
     else
-        blendColumns<juce::PixelRGB> (data, nullptr, {}, false, nullptr);
+        blendColumns<juce::PixelRGB> (data, nullptr, {}, false, {});
 }
 
 /** Records one stroke's pixels from EdgeTable::iterate, rows top to bottom. */
@@ -585,7 +585,7 @@ void PathLayerStack::drawStepByStep (juce::Image& image)
 
 template <typename Pixel>
 void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Image::BitmapData* under,
-    juce::Point<int> underOffset, bool asLastLeftThem, const juce::RectangleList<int>* underChanged)
+    juce::Point<int> underOffset, bool asLastLeftThem, const juce::RectangleList<int>& underChanged)
 {
     const int width = area.getWidth();
     std::array<juce::PixelARGB, maxCurves> fills {}, strokes {};
@@ -711,11 +711,11 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
         cleanRows.assign (numStrips, area.getHeight());
     else if (!asLastLeftThem || cleanRows.size() != numStrips)
         cleanRows.assign (numStrips, 0);
-    else if (underChanged != nullptr)
+    else
     {
         // Where `under` changed, the image's rows no longer match it from there down.
         const juce::Rectangle<int> areaRows (0, 0, width, area.getHeight());
-        for (const auto& r : *underChanged)
+        for (const auto& r : underChanged)
         {
             const auto changed = (r - underOffset - area.getPosition()).getIntersection (areaRows);
             if (changed.isEmpty())

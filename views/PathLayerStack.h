@@ -154,10 +154,10 @@ public:
         curves blended onto them, in one pass (no copy first). `under` has the image's format and
         covers the area so moved; with no curves it is copied. `asLastLeftThem` says that the
         image and `under` are as the last blendOnto (over this area) left them, but for the parts
-        of `under` in `underChanged` (its own coordinates) when given: then rows that no curve
-        reaches, already `under`'s, are not copied again. */
+        of `under` in `underChanged` (its own coordinates): then rows that no curve reaches,
+        already `under`'s, are not copied again. */
     void blendOnto (juce::Image& image, const juce::Image& under, juce::Point<int> underOffset,
-        bool asLastLeftThem = false, const juce::RectangleList<int>* underChanged = nullptr);
+        bool asLastLeftThem = false, const juce::RectangleList<int>& underChanged = {});
 
     int getNumCurves() const noexcept { return (int) numCurves; }
 
@@ -212,10 +212,10 @@ private:
     void scanStroke (Curve& curve);
     void collectStrokeHits();
     void blendOnto (juce::Image& image, const juce::Image* under, juce::Point<int> underOffset,
-        bool asLastLeftThem, const juce::RectangleList<int>* underChanged);
+        bool asLastLeftThem, const juce::RectangleList<int>& underChanged);
     template <typename Pixel>
     void blendColumns (juce::Image::BitmapData& data, const juce::Image::BitmapData* under,
-        juce::Point<int> underOffset, bool asLastLeftThem, const juce::RectangleList<int>* underChanged);
+        juce::Point<int> underOffset, bool asLastLeftThem, const juce::RectangleList<int>& underChanged);
     void drawStepByStep (juce::Image& image);
 
     juce::Rectangle<int> area;

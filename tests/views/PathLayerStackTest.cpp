@@ -298,16 +298,17 @@ TEST (PathLayerStack, ABlendOverItsLastResultCopiesAgainWhereTheImageUnderChange
         juce::Graphics g (under);
         paintBackground (g, w + 10, h + 5);
     }
-    PathLayerStack stack;
-    const auto blend = [&] (juce::Image& image, bool asLastLeftThem, const juce::RectangleList<int>* changed)
+    const auto blend = [&] (PathLayerStack& stack, juce::Image& image, bool asLastLeftThem,
+                           const juce::RectangleList<int>& changed)
     {
         stack.begin (area, {});
         for (const auto& layer : layers)
             stack.addCurve (layer.outline, layer.fill, 1.4f, layer.strokeColour);
         stack.blendOnto (image, under, underOffset, asLastLeftThem, changed);
     };
+    PathLayerStack stack;
     juce::Image actual (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
-    blend (actual, false, nullptr);
+    blend (stack, actual, false, {});
 
     // In under's own coordinates: columns 60 to 75 from row 20 down, and 150 to 151 whole.
     juce::RectangleList<int> changed;
@@ -315,14 +316,11 @@ TEST (PathLayerStack, ABlendOverItsLastResultCopiesAgainWhereTheImageUnderChange
     changed.add ({ 157, 0, 2, h + 5 });
     for (const auto& r : changed)
         under.clear (r, juce::Colour (0xff40c080));
-    blend (actual, true, &changed);
+    blend (stack, actual, true, changed);
 
     PathLayerStack fresh;
     juce::Image expected (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
-    fresh.begin (area, {});
-    for (const auto& layer : layers)
-        fresh.addCurve (layer.outline, layer.fill, 1.4f, layer.strokeColour);
-    fresh.blendOnto (expected, under, underOffset);
+    blend (fresh, expected, false, {});
     EXPECT_TRUE (testimages::identical (actual, expected));
 }
 
