@@ -34,6 +34,9 @@ void drawEmptyStateText (juce::Graphics& g, const juce::String& text, int width,
 } // namespace
 
 MultiTrackOverlay::MultiTrackOverlay()
+    : readoutFrequencies (monoFont (10.0f, 0.1f, true), 160, 14, juce::Justification::centredLeft)
+    , readoutNames (monoFont (9.5f, 0.06f, false), 104, 13, juce::Justification::centredLeft)
+    , readoutLevels (monoFont (9.5f, 0.06f, false), 44, 13, juce::Justification::centredRight)
 {
     // Every paint starts by filling the whole view with the opaque plot colour.
     setOpaque (true);
@@ -437,10 +440,8 @@ void MultiTrackOverlay::paintHoverReadout (
     g.drawRect (box, 1);
 
     g.setColour (juce::Colour (0xfff7f3eb));
-    g.setFont (monoFont (10.0f, 0.1f, true));
-    g.drawText (frequencyReadoutText (f), x0 + 6, y0 + 4, 160, 14, juce::Justification::centredLeft, true);
+    readoutFrequencies.draw (g, frequencyReadoutText (f), x0 + 6, y0 + 4);
 
-    g.setFont (monoFont (9.5f, 0.06f, false));
     for (size_t r = 0; r < rows.size(); ++r)
     {
         const int yr = y0 + 20 + 13 * (int) r;
@@ -450,10 +451,10 @@ void MultiTrackOverlay::paintHoverReadout (
         g.fillRect (x0 + 6, yr + 3, 7, 7);
 
         g.setColour (juce::Colour (0xe6f7f3eb));
-        g.drawText (row.track->name, x0 + 18, yr, 104, 13, juce::Justification::centredLeft, true);
+        readoutNames.draw (g, row.track->name, x0 + 18, yr);
 
         g.setColour (juce::Colour (0xffe9b94d));
-        g.drawText (row.level <= -198.0f ? juce::String ("-INF") : juce::String (row.level, 1), x0 + 122, yr,
-            44, 13, juce::Justification::centredRight, true);
+        readoutLevels.draw (
+            g, row.level <= -198.0f ? juce::String ("-INF") : juce::String (row.level, 1), x0 + 122, yr);
     }
 }

@@ -3,6 +3,7 @@
 #include "common/SpectrumMagnitude.h"
 #include "views/ClashDetection.h"
 #include "views/PathLayerStack.h"
+#include "views/TextLayouts.h"
 #include "views/TrackLabels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -189,6 +190,8 @@ private:
     float floorDb = -60.0f;
     juce::Point<int> hoverPos { -1, -1 };
     std::map<juce::String, float> labelWidths[2]; ///< labelWidth's, regular and bold, by name
+    // The readout's lines: its frequency, and each row's name and level, which move on every tick.
+    TextLayouts readoutFrequencies, readoutNames, readoutLevels;
 
     struct PlotBaseKey
     {

@@ -13,6 +13,7 @@ list(APPEND HALVERNIX_VIEWS_SOURCES
     ${CMAKE_SOURCE_DIR}/views/PathLayerStack.cpp
     ${CMAKE_SOURCE_DIR}/views/ClashDetection.cpp
     ${CMAKE_SOURCE_DIR}/views/TrackLabels.cpp
+    ${CMAKE_SOURCE_DIR}/views/TextLayouts.cpp
 )
 
 # Stereo field view.
