@@ -340,11 +340,15 @@ void MultiTrackOverlay::paintPlotComposited (
             for (const auto& r : area)
             {
                 const auto part = r.getIntersection (plotBase.getBounds());
-                for (int y = part.getY(); y < part.getBottom(); ++y)
-                {
-                    auto* row = reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (part.getX(), y));
-                    std::fill (row, row + part.getWidth(), background);
-                }
+                if (part.isEmpty())
+                    continue;
+                // One row filled pixel by pixel, the others copied from it.
+                auto* first
+                    = reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (part.getX(), part.getY()));
+                std::fill (first, first + part.getWidth(), background);
+                for (int y = part.getY() + 1; y < part.getBottom(); ++y)
+                    std::memcpy (data.getPixelPointer (part.getX(), y), first,
+                        (size_t) part.getWidth() * sizeof (juce::PixelRGB));
             }
         }
         juce::Graphics pg (plotBase);
