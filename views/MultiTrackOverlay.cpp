@@ -259,12 +259,12 @@ void MultiTrackOverlay::paint (juce::Graphics& g)
         for (const auto& track : tracks)
             if (track.visible)
                 paintTrackCurve (g, track, 0.0f, fw, 0.0f, fph);
+
+        paintFrequencyLabels (g, 0.0f, fw, fph, true);
     }
 
     if (relayCount == 0)
         drawEmptyStateText (g, "ADD 'HALVERNIX RELAY' TO OTHER TRACKS TO COMPARE THEM HERE", w, ph);
-
-    paintFrequencyLabels (g, 0.0f, fw, fph, true);
 
     const juce::Rectangle<int> labelArea (
         labelInsetX, labelInsetY, std::max (w - 2 * labelInsetX, 0), std::max (ph - 2 * labelInsetY, 0));
@@ -310,10 +310,11 @@ void MultiTrackOverlay::paintPlotComposited (
         plotImage = juce::Image (
             juce::Image::RGB, clip.getWidth(), clip.getHeight(), false, juce::SoftwareImageType());
 
-    // The plot under the curves (background, grid, clash marks) changes only with the size, the
-    // floor, the flagged bands and the colour-blind words: it is drawn for the whole view when one
-    // of them changes (for the bands' columns alone when only bands flip) and copied from there
-    // otherwise. The bands are found on every paint.
+    // The plot under the curves (background, grid, clash marks, and the frequency labels in the
+    // strip below it, which no curve reaches) changes only with the size, the floor, the flagged
+    // bands and the colour-blind words: it is drawn for the whole view when one of them changes
+    // (for the bands' columns alone when only bands flip) and copied from there otherwise. The
+    // bands are found on every paint.
     const auto inputs = makeClashInputs();
     const PlotBaseKey key { getWidth(), getHeight(), floorDb, cbAssist,
         findClashBands (inputs.data(), inputs.size(), clashThreshDb, calibDb) };
@@ -355,6 +356,7 @@ void MultiTrackOverlay::paintPlotComposited (
         pg.reduceClipRegion (area);
         paintGrid (pg, width, plotHeight);
         paintClashes (pg, 0.0f, width, 0.0f, plotHeight, &plotBase, {}, key.bands, &area);
+        paintFrequencyLabels (pg, 0.0f, width, plotHeight, true);
         plotBaseKey = key;
     }
     // A curve whose track and inputs are as they were keeps its coverage from the last paint.

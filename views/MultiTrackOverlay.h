@@ -105,10 +105,10 @@ public:
     float getFloor() const noexcept { return floorDb; }
     juce::Point<int> getHoverPos() const noexcept { return hoverPos; }
 
-    /** Where one image pixel is one device pixel, the plot (background, grid, clash marks and the
-        curves' fills and strokes) is drawn into an image of the view's own and the curves are
-        blended onto it in one pass (PathLayerStack): within 4/255 per channel of drawing every step
-        on the context. False draws every step on the context, the plain form. */
+    /** Where one image pixel is one device pixel, the plot (background, grid, clash marks,
+        frequency labels and the curves' fills and strokes) is drawn into an image of the view's own
+        and the curves are blended onto it in one pass (PathLayerStack): within 4/255 per channel of
+        drawing every step on the context. False draws every step on the context, the plain form. */
     bool compositeCurves = true;
 
     /** One clash input per track, in track order, main curve included. Views into `tracks`. */
