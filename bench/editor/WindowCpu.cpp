@@ -1,10 +1,11 @@
 // The CPU the analyser's window costs in real use: the editor in a real top-level window with the
-// framework's own title bar (as the standalone program shows it) on the display in $DISPLAY, the
-// processor fed silence by an audio thread in real time (480-sample blocks at 48 kHz), and for the
-// MULTI-TRACK cases with Relays a `relay_feeder` process publishing eight moving spectra into
-// the hub. Per case it shows a page at a size, lets it settle, then reads the process's user and
-// system CPU time from /proc/self/stat over the measuring time and prints it as a share of one
-// core, with the machine's load average.
+// framework's own title bar (as the standalone program shows it) on the display in $DISPLAY (with
+// "audio", the processor fed silence by an audio thread in real time, 480-sample blocks at 48 kHz),
+// and for the MULTI-TRACK cases with Relays a `relay_feeder` process publishing eight moving
+// spectra into the hub. Per case it shows a page at a size, lets it settle, then reads the
+// process's user and system CPU time from /proc/self/stat over the measuring time and prints it as
+// a share of one core, with the wake-ups, the frames the window painted (a change that paints less shows) and
+// the machine's load average.
 //
 //   window_cpu FEEDER [settle seconds (5)] [measure seconds (20)] [case filter] [audio]
 //
@@ -183,6 +184,12 @@ int main (int argc, char** argv)
     size_t next = 0;
     int round = 1;
     double cpu0 = 0.0, wall0 = 0.0, switches0 = 0.0;
+    juce::uint64 frames0 = 0;
+    const auto framesPainted = [&]
+    {
+        auto* peer = window.getPeer();
+        return peer != nullptr ? (juce::uint64) peer->getNumFramesPainted() : juce::uint64 {};
+    };
     std::function<void()> runNext;
     const auto when = [] (double seconds, std::function<void()> f)
     { juce::Timer::callAfterDelay ((int) (seconds * 1000.0), std::move (f)); };
@@ -261,6 +268,7 @@ int main (int argc, char** argv)
             {
                 cpu0 = processCpuSeconds();
                 switches0 = processContextSwitches();
+                frames0 = framesPainted();
                 wall0 = juce::Time::getMillisecondCounterHiRes();
                 when (measureSeconds,
                     [&]
@@ -268,8 +276,9 @@ int main (int argc, char** argv)
                         const double cpu = processCpuSeconds() - cpu0;
                         const double switches = processContextSwitches() - switches0;
                         const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
-                        std::printf ("| %s | %.1f %% | %.0f | %s |\n", cases[next].name, 100.0 * cpu / wall,
-                            switches / wall, loadAverage().c_str());
+                        const auto frames = (double) (framesPainted() - frames0);
+                        std::printf ("| %s | %.1f %% | %.0f | %.1f | %s |\n", cases[next].name,
+                            100.0 * cpu / wall, switches / wall, frames / wall, loadAverage().c_str());
                         std::fflush (stdout);
                         ++next;
                         runNext();
@@ -277,8 +286,8 @@ int main (int argc, char** argv)
             });
     };
 
-    std::printf ("| page, editor size | share of a core | wake-ups per second | load average "
-                 "|\n|---|---:|---:|---:|\n");
+    std::printf ("| page, editor size | share of a core | wake-ups per second | paints per second "
+                 "| load average |\n|---|---:|---:|---:|---:|\n");
     std::fflush (stdout);
     when (0.0, [&] { runNext(); });
     juce::MessageManager::getInstance()->runDispatchLoop();
