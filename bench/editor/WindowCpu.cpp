@@ -4,8 +4,8 @@
 // and for the MULTI-TRACK cases with Relays a `relay_feeder` process publishing eight moving
 // spectra into the hub. Per case it shows a page at a size, lets it settle, then reads the
 // process's user and system CPU time from /proc/self/stat over the measuring time and prints it as
-// a share of one core, with the wake-ups, the frames the window painted (a change that paints less shows) and
-// the machine's load average.
+// a share of one core, with the wake-ups, the frames the window painted (so a change that paints
+// less shows) and the machine's load average.
 //
 //   window_cpu FEEDER [settle seconds (5)] [measure seconds (20)] [case filter] [audio]
 //
