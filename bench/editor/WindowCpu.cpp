@@ -70,8 +70,7 @@ double processContextSwitches()
     {
         std::ifstream status (task.getChildFile ("status").getFullPathName().toStdString());
         for (std::string line; std::getline (status, line);)
-            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0
-                || line.rfind ("nonvoluntary_ctxt_switches:", 0) == 0)
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
                 total += std::atof (line.substr (line.find (':') + 1).c_str());
     }
     return total;
