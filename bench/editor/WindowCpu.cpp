@@ -98,7 +98,7 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf (stderr, "usage: window_cpu FEEDER [settle s] [measure s] [case filter]\n");
+        std::fprintf (stderr, "usage: window_cpu FEEDER [settle s] [measure s] [case filter] [audio]\n");
         return 2;
     }
     const std::string feeder = argv[1];
