@@ -216,10 +216,13 @@ void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColou
 void PathLayerStack::scanStroke (Curve& curve)
 {
     // `points` still holds the outline's vertices, as measureColumns read them.
-    if (raster.rasterise (points.data(), points.size(), curve.strokeThickness, area, origin))
+    // Two bits of a column's band key per curve: up to 32 curves.
+    static_assert (StrokeRaster::Band::maxPatterns <= 3 && maxCurves <= 32);
+    if (raster.rasterise (points.data(), points.size(), curve.strokeThickness, area, origin, true))
     {
         std::swap (curve.hits, raster.hits);
         std::swap (curve.hitStarts, raster.columnStarts);
+        std::swap (curve.band, raster.band);
         curve.hitsCollected = true;
         return;
     }
@@ -483,6 +486,8 @@ void PathLayerStack::collectStrokeHits()
         curve.hitsCollected = true;
         curve.hits.clear();
         curve.hitStarts.assign (width + 1, 0);
+        curve.band.rows = 0;
+        curve.band.columns.clear();
         if (curve.stroke.isEmpty()
             || !curve.stroke.getBoundsTransformed (toImage).getSmallestIntegerContainer().intersects (area))
             continue;
@@ -559,6 +564,29 @@ void PathLayerStack::collectStrokeHits()
         for (size_t n = 0; n < count; ++n)
             hitsByColumn[columnCursors[byRow[n].column]++] = byRow[n];
     }
+
+    // The pixels left out along the base, per column.
+    bandKeys.assign (width, 0);
+    bandTop = std::numeric_limits<int>::max();
+    bandEnd = std::numeric_limits<int>::min();
+    for (size_t index = 0; index < numCurves; ++index)
+    {
+        const auto& band = curves[index].band;
+        if (band.rows == 0 || band.numPatterns == 0)
+            continue;
+        // Only the rows some pattern has a pixel in.
+        for (int row = band.top; row < band.top + band.rows; ++row)
+            for (int pattern = 1; pattern <= band.numPatterns; ++pattern)
+                if (band.levelAt (pattern, row) > 0)
+                {
+                    bandTop = std::min (bandTop, row + origin.y);
+                    bandEnd = std::max (bandEnd, row + 1 + origin.y);
+                }
+        for (size_t i = 0; i < width; ++i)
+            bandKeys[i] |= (std::uint64_t) band.columns[i] << (2 * index);
+    }
+    if (bandTop >= bandEnd)
+        bandTop = bandEnd = 0;
 
     mergedKeys.resize (numCurves);
     for (size_t index = 0; index < numCurves; ++index)
@@ -673,6 +701,19 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
     for (size_t l = 0; l < numCurves; ++l)
         rowEnd = std::max (rowEnd, curves[l].rowEnd);
 
+    // Along the base, a pixel with only the strokes left out of the lists, per row: the result
+    // of the last such pixel with the same strokes, fills and input.
+    struct BandMemo
+    {
+        std::uint64_t key = 0;
+        juce::uint32 full = 0, input = 0;
+        Pixel result {};
+        bool valid = false;
+    };
+    static thread_local std::vector<BandMemo> bandMemo;
+    bandMemo.assign ((size_t) (bandEnd - bandTop), {});
+    std::array<StrokeHit, maxCurves + 1> bandHits; // a pixel's strokes, listed and left out
+
     // The columns are walked in strips copied out of the image row by row: walking down the
     // image's own columns takes a new page every row or two, and the lookups of hundreds of pages
     // per column cost more than the blending; a strip's copy is a few pages. The copies take a
@@ -736,6 +777,8 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
             // A column without strokes has only its end mark, below every row.
             if (const int hitRow = hitsByColumn[hitStarts[(size_t) i]].row; hitRow < firstRow + height)
                 reached = std::min (reached, hitRow - firstRow);
+            if (bandKeys[(size_t) i] != 0)
+                reached = std::min (reached, bandTop - firstRow);
         }
         reached = std::max (reached, 0);
         auto& clean = cleanRows[(size_t) (stripStart / stripWidth)];
@@ -760,7 +803,8 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
             }
             const auto* hit = hitsByColumn.data() + hitStarts[(size_t) i];
             const auto* hitsEnd = hitsByColumn.data() + hitStarts[(size_t) i + 1] - 1;
-            if (numEvents == 0 && hit == hitsEnd)
+            const auto bandKey = bandKeys[(size_t) i];
+            if (numEvents == 0 && hit == hitsEnd && bandKey == 0)
                 continue;
             std::sort (events.begin(), events.begin() + (std::ptrdiff_t) numEvents,
                 [] (const Event& a, const Event& b) { return a.row < b.row; });
@@ -863,15 +907,14 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
             };
 
             const int fillsBegin = numEvents > 0 ? events[0].row : rowEnd;
-            for (; hit->row < fillsBegin;)
-                blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
-
             juce::uint32 full = 0, partial = 0;
             size_t e = 0;
             int row = fillsBegin;
-            while (row < rowEnd)
+
+            // The fills over `r` and the rows from it: every event down to it taken.
+            const auto applyEvents = [&](int r) __attribute__ ((always_inline))
             {
-                for (; e < numEvents && events[e].row == row; ++e)
+                for (; e < numEvents && events[e].row <= r; ++e)
                 {
                     const auto bit = events[e].bit;
                     if (events[e].kind == Event::becomesFull)
@@ -887,51 +930,123 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
                         full &= ~bit;
                     }
                 }
-                const int next = e < numEvents ? events[e].row : rowEnd;
+            };
 
-                if (partial == 0 && full != 0)
+            // Every row above `limit` not yet walked, and the strokes' pixels there.
+            const auto walkTo = [&](int limit) __attribute__ ((always_inline))
+            {
+                for (const int end = std::min (fillsBegin, limit); hit->row < end;)
+                    blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
+
+                const int fillsEnd = std::min (rowEnd, limit);
+                while (row < fillsEnd)
                 {
-                    auto* p = pixelAt (row);
-                    auto lastIn = stripValueOf (*p);
-                    auto lastOut = resultOf (full, *p);
-                    for (int r = row; r < next;)
+                    applyEvents (row);
+                    const int next = std::min (e < numEvents ? events[e].row : rowEnd, fillsEnd);
+
+                    if (partial == 0 && full != 0)
                     {
-                        // Up to the next pixel a stroke touches, each distinct input blended once.
-                        const int plainEnd = hit->row < next ? hit->row : next;
-                        for (; r < plainEnd; ++r, p = juce::addBytesToPointer (p, stride))
+                        auto* p = pixelAt (row);
+                        auto lastIn = stripValueOf (*p);
+                        auto lastOut = resultOf (full, *p);
+                        for (int r = row; r < next;)
                         {
-                            const auto in = stripValueOf (*p);
-                            if (in != lastIn)
+                            // Up to the next pixel a stroke touches, each distinct input blended once.
+                            const int plainEnd = hit->row < next ? hit->row : next;
+                            for (; r < plainEnd; ++r, p = juce::addBytesToPointer (p, stride))
                             {
-                                lastIn = in;
-                                lastOut = resultOf (full, *p);
+                                const auto in = stripValueOf (*p);
+                                if (in != lastIn)
+                                {
+                                    lastIn = in;
+                                    lastOut = resultOf (full, *p);
+                                }
+                                *p = lastOut;
                             }
-                            *p = lastOut;
-                        }
-                        if (r < next)
-                        {
-                            blendInOrder (*p, r, full, 0);
-                            ++r;
-                            p = juce::addBytesToPointer (p, stride);
+                            if (r < next)
+                            {
+                                blendInOrder (*p, r, full, 0);
+                                ++r;
+                                p = juce::addBytesToPointer (p, stride);
+                            }
                         }
                     }
+                    else if (partial != 0)
+                    {
+                        auto* p = pixelAt (row);
+                        for (int r = row; r < next; ++r, p = juce::addBytesToPointer (p, stride))
+                            blendInOrder (*p, r, full, partial);
+                    }
+                    else
+                    {
+                        for (; hit->row < next;)
+                            blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
+                    }
+                    row = next;
                 }
-                else if (partial != 0)
-                {
-                    auto* p = pixelAt (row);
-                    for (int r = row; r < next; ++r, p = juce::addBytesToPointer (p, stride))
-                        blendInOrder (*p, r, full, partial);
-                }
-                else
-                {
-                    for (; hit->row < next;)
+
+                // Below every fill.
+                if (rowEnd <= limit)
+                    for (; hit->row < limit;)
                         blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
-                }
-                row = next;
+            };
+
+            if (bandKey == 0)
+            {
+                walkTo (std::numeric_limits<int>::max());
+                continue;
             }
 
-            while (hit != hitsEnd)
-                blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
+            // Along the base: each row's pixel with the strokes left out of the lists put back,
+            // each in its curve's place.
+            walkTo (bandTop);
+            for (int r = bandTop; r < bandEnd; ++r)
+            {
+                if (r < rowEnd)
+                    applyEvents (r);
+                const auto rowFull = r < rowEnd ? full : 0u, rowPartial = r < rowEnd ? partial : 0u;
+                auto& target = *pixelAt (r);
+
+                // The usual case, no stroke pixel of its own: as the last such pixel in this row.
+                const auto* listed = hit;
+                while (hit->row == r)
+                    ++hit;
+                auto& memo = bandMemo[(size_t) (r - bandTop)];
+                const bool plain = listed == hit && rowPartial == 0;
+                const auto input = stripValueOf (target);
+                if (plain && memo.valid && memo.key == bandKey && memo.full == rowFull && memo.input == input)
+                {
+                    target = memo.result;
+                    continue;
+                }
+
+                size_t count = 0;
+                auto* next = bandHits.data();
+                for (auto todo = bandKey; todo != 0;)
+                {
+                    const auto l = (size_t) __builtin_ctzll (todo) / 2;
+                    const auto pattern = (int) (todo >> (2 * l) & 3);
+                    todo &= ~((std::uint64_t) 3 << (2 * l));
+                    // The listed pixels of the curves below this one first.
+                    for (; listed != hit && listed->curve < l; ++listed)
+                        next[count++] = *listed;
+                    if (const int level = curves[l].band.levelAt (pattern, r - origin.y); level > 0)
+                        next[count++] = { r, (std::uint8_t) l, (std::uint8_t) level, false };
+                }
+                for (; listed != hit; ++listed)
+                    next[count++] = *listed;
+                next[count].row = std::numeric_limits<int>::max();
+
+                const auto* const afterRow = hit;
+                hit = next;
+                if (count > 0 || rowFull != 0 || rowPartial != 0)
+                    blendInOrder (target, r, rowFull, rowPartial);
+                hit = afterRow;
+                if (plain)
+                    memo = { bandKey, rowFull, input, target, true };
+            }
+            row = std::max (row, bandEnd);
+            walkTo (std::numeric_limits<int>::max());
         }
         copyStrip (stripStart, stripCount, fromRow, false);
     }
@@ -1059,8 +1174,17 @@ constexpr float maxCoordinate = 1.0e6f; // far inside what the 1/256 fixed point
 bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
     juce::Rectangle<int> area, juce::Point<int> origin)
 {
+    return rasterise (vertices, numVertices, thickness, area, origin, false);
+}
+
+bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
+    juce::Rectangle<int> area, juce::Point<int> origin, bool bandApart)
+{
     hits.clear();
     columnStarts.assign ((size_t) std::max (area.getWidth(), 0) + 1, 0);
+    band.rows = 0;
+    band.numPatterns = 0;
+    band.columns.assign ((size_t) std::max (area.getWidth(), 0), 0);
     if (!(thickness > 0.0f) || area.getWidth() > maxRasterSide || area.getHeight() > maxRasterSide)
         return false;
     for (size_t i = 0; i < numVertices; ++i)
@@ -1123,8 +1247,44 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
     // pixel's points by their key alone.
     if (!sortedPoints.empty())
         sortedPoints.push_back ({ ((sortedPoints.back().key >> 20) + 1) << 20, 0 });
+
+    // The base's rows, with one to spare above and below the stroke's half width.
+    leaveOutBand = false;
+    lastPattern = 0;
+    if (bandApart)
+    {
+        const float base = vertices[0].y, halfWidth = 0.5f * thickness;
+        const int top = std::max ((int) std::floor (base - halfWidth) - 1 - origin.y, area.getY());
+        const int bottom = std::min ((int) std::ceil (base + halfWidth) - origin.y, area.getBottom() - 1);
+        if (bottom >= top && bottom - top < Band::maxRows)
+        {
+            band.top = top;
+            band.rows = bottom - top + 1;
+            leaveOutBand = true;
+        }
+    }
     sweepColumns();
     return true;
+}
+
+int StrokeRaster::bandPatternOf (const Hit* first, const Hit* end) noexcept
+{
+    // The pixels from `first` on, all in the band's rows, in order.
+    std::array<std::uint8_t, Band::maxRows> levels {};
+    for (const auto* h = first; h != end; ++h)
+    {
+        if (h->single || h->row >= band.top + band.rows)
+            return 0;
+        levels[(size_t) (h->row - band.top)] = h->level;
+    }
+    for (int i = 0; i < band.numPatterns; ++i)
+        if (band.levels[(size_t) i] == levels)
+            return i + 1;
+    if (band.numPatterns == Band::maxPatterns)
+        return 0;
+    band.levels[(size_t) band.numPatterns] = levels;
+    patternPixels[(size_t) band.numPatterns].assign (first, end);
+    return ++band.numPatterns;
 }
 
 void StrokeRaster::addSides (const juce::Point<float>* vertices, size_t numVertices, float thickness)
@@ -1377,6 +1537,35 @@ void StrokeRaster::sweepColumns()
         while (a->row != noRow)
             runPixel();
         stillActive->row = noRow;
+        if (leaveOutBand && hit != hits.data() + numHits && hit[-1].row >= band.top)
+        {
+            // The column's last pixels, those in the band's rows, as a pattern: left out.
+            auto* const columnBegin = hits.data() + numHits;
+            auto* tail = hit;
+            while (tail != columnBegin && tail[-1].row >= band.top)
+                --tail;
+            if (tail != hit)
+            {
+                // Most often the last column's pattern again.
+                const auto sameAsLast = [&]
+                {
+                    if (lastPattern == 0)
+                        return false;
+                    const auto& last = patternPixels[(size_t) (lastPattern - 1)];
+                    return hit - tail == (std::ptrdiff_t) last.size()
+                        && std::equal (tail, hit, last.begin(),
+                            [] (const Hit& x, const Hit& y)
+                            { return x.row == y.row && x.level == y.level && x.single == y.single; });
+                };
+                const int pattern = sameAsLast() ? lastPattern : bandPatternOf (tail, hit);
+                if (pattern != 0)
+                {
+                    band.columns[(size_t) c] = (std::uint8_t) pattern;
+                    hit = tail;
+                    lastPattern = pattern;
+                }
+            }
+        }
         numHits = (size_t) (hit - hits.data());
         numActive = (size_t) (stillActive - nextActive.data());
         std::swap (active, nextActive);

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -42,10 +43,38 @@ public:
     bool rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
         juce::Rectangle<int> area, juce::Point<int> origin);
 
+    /** As above, but with `bandApart`, the pixels in the few rows along the outline's base (where
+        the first vertex lies) are left out of `hits` in every column where they are one of a few
+        patterns that repeat from column to column (the base's own stroke, or a curve lying on
+        the base): `band` then says which. A pattern holds run pixels only. */
+    bool rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
+        juce::Rectangle<int> area, juce::Point<int> origin, bool bandApart);
+
     /** The pixels of the area's column i (0 at its left), top to bottom:
         hits[columnStarts[i]] up to hits[columnStarts[i + 1]]. */
     std::vector<Hit> hits;
     std::vector<std::uint32_t> columnStarts;
+
+    /** The rows along the base, and the patterns of pixels left out of `hits` there. */
+    struct Band
+    {
+        static constexpr int maxRows = 6, maxPatterns = 3;
+
+        int top = 0, rows = 0; ///< image rows top up to top + rows; no rows: nothing left out
+        int numPatterns = 0;
+        /** Per pattern, the level of its run pixel in each row of the band; 0: no pixel there. */
+        std::array<std::array<std::uint8_t, maxRows>, maxPatterns> levels {};
+        /** Per column of the area: 0 when all its pixels are in `hits`, else 1 + the pattern its
+            pixels in the band's rows make (they are then not in `hits`). */
+        std::vector<std::uint8_t> columns;
+
+        /** A pattern's pixel in an image row, or 0. */
+        int levelAt (int pattern, int row) const noexcept
+        {
+            return row >= top && row < top + rows ? levels[(size_t) pattern - 1][(size_t) (row - top)] : 0;
+        }
+    };
+    Band band;
 
 private:
     struct Section
@@ -78,7 +107,11 @@ private:
     bool scanContour (size_t begin, size_t end, juce::Point<float> offset);
     void scanEdge (float x1, float y1, float x2, float y2, std::int64_t subRow1, std::int64_t subRow2);
     void sweepColumns();
+    int bandPatternOf (const Hit* first, const Hit* end) noexcept;
 
+    bool leaveOutBand = false;
+    int lastPattern = 0; // the band's pattern in the last column that had one; 0: none yet
+    std::array<std::vector<Hit>, Band::maxPatterns> patternPixels; // each pattern's pixels
     std::vector<Section> sections;            // kept at their largest; a paint writes the first ones
     std::vector<juce::Point<float>> contour;  // both sides' vertices, the first side's first, up to
     juce::Point<float>* contourEnd = nullptr; // here (kept at its largest, as `sections`)
@@ -108,7 +141,9 @@ private:
     is scanned from the curve's vertices (StrokeRaster), one given as a path through the
     framework's edge table, both to the framework's coverage: their pixels are collected first,
     and where a column meets one, that pixel gets every fill and stroke over it in the order of
-    the plain steps.
+    the plain steps. Along the base, where every outline runs, a scanned stroke's pixels that
+    repeat from column to column are not listed: each column names their pattern, and the walk
+    puts them back in their curves' places.
 
     An outline that is not such a curve (see addCurve), or more than 32 curves, is drawn step by
     step through a Graphics instead: the same pixels as the plain steps.
@@ -202,6 +237,7 @@ private:
         bool hitsCollected = false;           ///< `hits` and `hitStarts` hold its stroke's pixels
         std::vector<StrokeRaster::Hit> hits;  ///< column by column, each top to bottom
         std::vector<std::uint32_t> hitStarts; ///< per column, its first entry in `hits`
+        StrokeRaster::Band band;              ///< its pixels along the base not in `hits`
     };
 
     struct StrokeRecorder;
@@ -227,6 +263,10 @@ private:
     std::vector<StrokeHit> hitsByColumn;   // the strokes' pixels per column, each then a row-max mark
     std::vector<std::uint32_t> hitStarts;  // per column, the first of its entries in hitsByColumn
     std::vector<std::uint64_t> mergedKeys; // the curves' keys when hitsByColumn was merged; 0: none
+    // Per column, the curves' band patterns along the base, two bits each (0: none), and the rows
+    // (of the view) any curve's band takes; no rows when no column has one.
+    std::vector<std::uint64_t> bandKeys;
+    int bandTop = 0, bandEnd = 0;
     std::vector<std::pair<int, StrokeRaster::Hit>> tableHits; // scratch: an edge table's pixels
     std::vector<StrokeHit> hitsByRow;                         // scratch: a strip's stroke pixels by row
     std::vector<std::uint32_t> rowCursors, columnCursors;     // scratch: the next free places

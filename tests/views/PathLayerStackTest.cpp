@@ -324,6 +324,109 @@ TEST (PathLayerStack, ABlendOverItsLastResultCopiesAgainWhereTheImageUnderChange
     EXPECT_TRUE (testimages::identical (actual, expected));
 }
 
+TEST (PathLayerStack, StrokesScannedFromTheirWidthGiveTheBytesOfTheFrameworksStrokes)
+{
+    // The same curves stroked from their width (scanned, the pixels along the base kept apart
+    // where they repeat) and from the framework's stroked paths (its edge table, every pixel
+    // listed): byte for byte the same picture, with curves lying on the base, dipping into its
+    // rows and crossing it, through an origin, over part of the image, with the base below the
+    // area, onto another image's pixels or the image's own, and from paint to paint as curves
+    // are kept and replaced.
+    constexpr int w = 257, h = 120, plotBottom = 100;
+    std::mt19937 random (23);
+    const auto uniform
+        = [&] (float lo, float hi) { return std::uniform_real_distribution<float> (lo, hi) (random); };
+    const auto outlineOf = [&] (int kind)
+    {
+        juce::Path p;
+        const auto base = (float) plotBottom;
+        p.startNewSubPath (0.0f, base);
+        for (int x = 0; x <= w; ++x)
+        {
+            float y = uniform (5.0f, base);
+            if (kind == 1) // on the base, with a few bumps
+                y = x % 50 < 40 ? base : uniform (60.0f, base);
+            else if (kind == 2) // hugging the base, in and out of its rows
+                y = base - uniform (0.0f, 3.0f);
+            else if (kind == 3 && x % 9 < 5) // jagged, half of it on the base
+                y = base;
+            p.lineTo ((float) x, y);
+        }
+        p.lineTo ((float) w, base);
+        p.closeSubPath();
+        return p;
+    };
+    const juce::uint32 colours[] = { 0xffef45a0, 0xff3c8ce6, 0xffe9b94d, 0xffa05cf0, 0xfff5793a, 0xff4dd6c8,
+        0xff30d158, 0xfff7f3eb, 0xffb0e04d };
+    std::vector<juce::Path> outlines;
+    for (int i = 0; i < 12; ++i)
+        outlines.push_back (outlineOf (i % 4));
+
+    struct Placement
+    {
+        const char* name;
+        juce::Rectangle<int> area;
+        juce::Point<int> origin;
+    };
+    const Placement placements[] = {
+        { "the whole image", { 0, 0, w, h }, {} },
+        { "part of it, through an origin", { 20, 30, 150, 85 }, { 7, -3 } },
+        { "the base below the area", { 0, 0, w, 90 }, {} },
+        { "the base on the area's last row", { 0, 0, w, plotBottom + 1 }, {} },
+    };
+    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (const auto& placement : placements)
+        {
+            SCOPED_TRACE (juce::String (placement.name) + (format == juce::Image::RGB ? ", RGB" : ", ARGB"));
+            PathLayerStack scanned, framework;
+            juce::Image under (format, w, h, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (under);
+                paintBackground (g, w, h);
+            }
+            // Paint after paint, nine curves from the twelve: some kept under their keys, some new.
+            for (int paint = 0; paint < 4; ++paint)
+            {
+                juce::Image actual (format, w, h, true, juce::SoftwareImageType());
+                juce::Image expected (format, w, h, true, juce::SoftwareImageType());
+                scanned.begin (placement.area, placement.origin);
+                framework.begin (placement.area, placement.origin);
+                for (int i = 0; i < 9; ++i)
+                {
+                    const auto index = (size_t) ((i + (i % 3 == 0 ? 0 : paint)) % 12);
+                    const auto key = (std::uint64_t) index + 1;
+                    const auto colour = juce::Colour (colours[i]);
+                    const auto fill = colour.withAlpha ((juce::uint8) 0x1a);
+                    const auto stroke = colour.withAlpha ((juce::uint8) (i == 0 ? 0xff : 0xe6));
+                    const float thickness = i == 0 ? 2.0f : 1.4f;
+                    if (!scanned.keepCurve (key, fill, stroke))
+                        scanned.addCurve (outlines[index], fill, thickness, stroke, key);
+                    juce::Path strokePath;
+                    juce::PathStrokeType (thickness).createStrokedPath (
+                        strokePath, outlines[index], {}, 1.0f);
+                    framework.addCurve (outlines[index], fill, strokePath, stroke);
+                }
+                if (paint % 2 == 0)
+                {
+                    scanned.blendOnto (actual, under, {});
+                    framework.blendOnto (expected, under, {});
+                }
+                else
+                {
+                    // Onto the image's own pixels.
+                    for (auto* image : { &actual, &expected })
+                    {
+                        juce::Graphics g (*image);
+                        g.drawImageAt (under, 0, 0);
+                    }
+                    scanned.blendOnto (actual);
+                    framework.blendOnto (expected);
+                }
+                EXPECT_TRUE (testimages::identical (actual, expected)) << "paint " << paint;
+            }
+        }
+}
+
 /** A stroke's pixels as the framework gives them: its stroked path's edge table over the area,
     each pixel as the iteration hands it over, column by column and top to bottom. */
 struct FrameworkPixels
@@ -367,22 +470,36 @@ std::vector<FrameworkPixels::Pixel> frameworkStroke (
     return recorder.pixels;
 }
 
+/** The raster's pixels, column by column; with `bandApart`, those it left out along the base
+    put back from their patterns. `leftOut` counts the columns that had some left out. */
 std::vector<FrameworkPixels::Pixel> rasterStroke (StrokeRaster& raster, const juce::Path& outline,
-    float thickness, juce::Rectangle<int> area, juce::Point<int> origin)
+    float thickness, juce::Rectangle<int> area, juce::Point<int> origin, bool bandApart = false,
+    int* leftOut = nullptr)
 {
     std::vector<juce::Point<float>> vertices;
     for (juce::Path::Iterator it (outline); it.next();)
         if (it.elementType != juce::Path::Iterator::closePath)
             vertices.push_back ({ it.x1, it.y1 });
     std::vector<FrameworkPixels::Pixel> pixels;
-    if (!raster.rasterise (vertices.data(), vertices.size(), thickness, area, origin))
+    if (!raster.rasterise (vertices.data(), vertices.size(), thickness, area, origin, bandApart))
         return pixels;
     for (int column = 0; column < area.getWidth(); ++column)
+    {
         for (auto i = raster.columnStarts[(size_t) column]; i < raster.columnStarts[(size_t) column + 1]; ++i)
         {
             const auto& hit = raster.hits[i];
             pixels.push_back ({ column, hit.row, hit.level, hit.single });
         }
+        const auto& band = raster.band;
+        if (const int pattern = band.columns[(size_t) column]; pattern != 0)
+        {
+            if (leftOut != nullptr)
+                ++*leftOut;
+            for (int row = band.top; row < band.top + band.rows; ++row)
+                if (const int level = band.levelAt (pattern, row); level > 0)
+                    pixels.push_back ({ column, row, level, false });
+        }
+    }
     return pixels;
 }
 
@@ -458,29 +575,38 @@ TEST (StrokeRaster, ScannedStrokesCoverEveryPixelAsTheFrameworksStrokeAndEdgeTab
         { "a repainted part of a larger image", { 3, 2, 140, 90 }, { 110, 40 } },
     };
 
+    // Also with the pixels along the base left out where they repeat, put back from their
+    // patterns: the same pixels (and some left out wherever the base lies in the area).
     StrokeRaster raster;
+    int leftOutOnTheWholePlot = 0;
     for (const auto& c : cases)
         for (const auto& placement : placements)
             for (const float thickness : { 1.4f, 2.0f })
-            {
-                SCOPED_TRACE (
-                    juce::String (c.name) + ", " + placement.name + ", " + juce::String (thickness));
-                const auto expected
-                    = frameworkStroke (c.outline, thickness, placement.area, placement.origin);
-                const auto actual
-                    = rasterStroke (raster, c.outline, thickness, placement.area, placement.origin);
-                EXPECT_EQ (actual.size(), expected.size());
-                size_t differing = 0;
-                for (size_t i = 0; i < std::min (actual.size(), expected.size()); ++i)
-                    if (!(actual[i] == expected[i]))
-                    {
-                        if (differing++ == 0)
-                            ADD_FAILURE() << "first different pixel: column " << expected[i].column
-                                          << ", row " << expected[i].row << ", level " << expected[i].level
-                                          << " (" << actual[i].level << "), single " << expected[i].single;
-                    }
-                EXPECT_EQ (differing, 0u);
-            }
+                for (const bool bandApart : { false, true })
+                {
+                    SCOPED_TRACE (juce::String (c.name) + ", " + placement.name + ", "
+                        + juce::String (thickness) + (bandApart ? ", band apart" : ""));
+                    const auto expected
+                        = frameworkStroke (c.outline, thickness, placement.area, placement.origin);
+                    int leftOut = 0;
+                    const auto actual = rasterStroke (
+                        raster, c.outline, thickness, placement.area, placement.origin, bandApart, &leftOut);
+                    if (bandApart && placement.origin == juce::Point<int>())
+                        leftOutOnTheWholePlot += leftOut;
+                    EXPECT_EQ (actual.size(), expected.size());
+                    size_t differing = 0;
+                    for (size_t i = 0; i < std::min (actual.size(), expected.size()); ++i)
+                        if (!(actual[i] == expected[i]))
+                        {
+                            if (differing++ == 0)
+                                ADD_FAILURE()
+                                    << "first different pixel: column " << expected[i].column << ", row "
+                                    << expected[i].row << ", level " << expected[i].level << " ("
+                                    << actual[i].level << "), single " << expected[i].single;
+                        }
+                    EXPECT_EQ (differing, 0u);
+                }
+    EXPECT_GT (leftOutOnTheWholePlot, 1000);
 }
 TEST (StrokeRaster, TheWidestAreaItScansHasEveryPixelOfItsLastColumn)
 {
