@@ -713,6 +713,8 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
     static thread_local std::vector<BandMemo> bandMemo;
     bandMemo.assign ((size_t) (bandEnd - bandTop), {});
     std::array<StrokeHit, maxCurves + 1> bandHits; // a pixel's strokes, listed and left out
+    static thread_local std::vector<Pixel> bandInputs;
+    bandInputs.resize ((size_t) (bandEnd - bandTop));
 
     // The columns are walked in strips copied out of the image row by row: walking down the
     // image's own columns takes a new page every row or two, and the lookups of hundreds of pages
@@ -906,15 +908,23 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
                     target = blendLayers (target, row, full, partial, stroked);
             };
 
+            // Along the base the walk blends only the listed strokes; those rows' pixels are
+            // blended again afterwards from their inputs, with every stroke in its place.
+            auto* const bandInput = bandInputs.data();
+            if (bandKey != 0)
+                for (int r = bandTop; r < bandEnd; ++r)
+                    bandInput[r - bandTop] = *pixelAt (r);
+
             const int fillsBegin = numEvents > 0 ? events[0].row : rowEnd;
+            for (; hit->row < fillsBegin;)
+                blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
+
             juce::uint32 full = 0, partial = 0;
             size_t e = 0;
             int row = fillsBegin;
-
-            // The fills over `r` and the rows from it: every event down to it taken.
-            const auto applyEvents = [&](int r) __attribute__ ((always_inline))
+            while (row < rowEnd)
             {
-                for (; e < numEvents && events[e].row <= r; ++e)
+                for (; e < numEvents && events[e].row == row; ++e)
                 {
                     const auto bit = events[e].bit;
                     if (events[e].kind == Event::becomesFull)
@@ -930,91 +940,92 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
                         full &= ~bit;
                     }
                 }
-            };
+                const int next = e < numEvents ? events[e].row : rowEnd;
 
-            // Every row above `limit` not yet walked, and the strokes' pixels there.
-            const auto walkTo = [&](int limit) __attribute__ ((always_inline))
-            {
-                for (const int end = std::min (fillsBegin, limit); hit->row < end;)
-                    blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
-
-                const int fillsEnd = std::min (rowEnd, limit);
-                while (row < fillsEnd)
+                if (partial == 0 && full != 0)
                 {
-                    applyEvents (row);
-                    const int next = std::min (e < numEvents ? events[e].row : rowEnd, fillsEnd);
-
-                    if (partial == 0 && full != 0)
+                    auto* p = pixelAt (row);
+                    auto lastIn = stripValueOf (*p);
+                    auto lastOut = resultOf (full, *p);
+                    for (int r = row; r < next;)
                     {
-                        auto* p = pixelAt (row);
-                        auto lastIn = stripValueOf (*p);
-                        auto lastOut = resultOf (full, *p);
-                        for (int r = row; r < next;)
+                        // Up to the next pixel a stroke touches, each distinct input blended once.
+                        const int plainEnd = hit->row < next ? hit->row : next;
+                        for (; r < plainEnd; ++r, p = juce::addBytesToPointer (p, stride))
                         {
-                            // Up to the next pixel a stroke touches, each distinct input blended once.
-                            const int plainEnd = hit->row < next ? hit->row : next;
-                            for (; r < plainEnd; ++r, p = juce::addBytesToPointer (p, stride))
+                            const auto in = stripValueOf (*p);
+                            if (in != lastIn)
                             {
-                                const auto in = stripValueOf (*p);
-                                if (in != lastIn)
-                                {
-                                    lastIn = in;
-                                    lastOut = resultOf (full, *p);
-                                }
-                                *p = lastOut;
+                                lastIn = in;
+                                lastOut = resultOf (full, *p);
                             }
-                            if (r < next)
-                            {
-                                blendInOrder (*p, r, full, 0);
-                                ++r;
-                                p = juce::addBytesToPointer (p, stride);
-                            }
+                            *p = lastOut;
+                        }
+                        if (r < next)
+                        {
+                            blendInOrder (*p, r, full, 0);
+                            ++r;
+                            p = juce::addBytesToPointer (p, stride);
                         }
                     }
-                    else if (partial != 0)
-                    {
-                        auto* p = pixelAt (row);
-                        for (int r = row; r < next; ++r, p = juce::addBytesToPointer (p, stride))
-                            blendInOrder (*p, r, full, partial);
-                    }
-                    else
-                    {
-                        for (; hit->row < next;)
-                            blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
-                    }
-                    row = next;
                 }
-
-                // Below every fill.
-                if (rowEnd <= limit)
-                    for (; hit->row < limit;)
+                else if (partial != 0)
+                {
+                    auto* p = pixelAt (row);
+                    for (int r = row; r < next; ++r, p = juce::addBytesToPointer (p, stride))
+                        blendInOrder (*p, r, full, partial);
+                }
+                else
+                {
+                    for (; hit->row < next;)
                         blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
-            };
-
-            if (bandKey == 0)
-            {
-                walkTo (std::numeric_limits<int>::max());
-                continue;
+                }
+                row = next;
             }
 
-            // Along the base: each row's pixel with the strokes left out of the lists put back,
-            // each in its curve's place.
-            walkTo (bandTop);
+            while (hit != hitsEnd)
+                blendInOrder (*pixelAt (hit->row), hit->row, 0, 0);
+
+            if (bandKey == 0)
+                continue;
+
+            // The fills over each row along the base, and its listed strokes.
+            juce::uint32 rowFull = 0, rowPartial = 0;
+            size_t ev = 0;
+            const auto* listed = hitsEnd;
+            while (listed != hitsByColumn.data() + hitStarts[(size_t) i] && listed[-1].row >= bandTop)
+                --listed;
             for (int r = bandTop; r < bandEnd; ++r)
             {
-                if (r < rowEnd)
-                    applyEvents (r);
-                const auto rowFull = r < rowEnd ? full : 0u, rowPartial = r < rowEnd ? partial : 0u;
+                for (; ev < numEvents && events[ev].row <= r; ++ev)
+                {
+                    const auto bit = events[ev].bit;
+                    if (events[ev].kind == Event::becomesFull)
+                    {
+                        rowPartial &= ~bit;
+                        rowFull |= bit;
+                    }
+                    else if (events[ev].kind == Event::startsInPart)
+                        rowPartial |= bit;
+                    else
+                    {
+                        rowPartial &= ~bit;
+                        rowFull &= ~bit;
+                    }
+                }
+                const auto fullHere = r < rowEnd ? rowFull : 0u, partialHere = r < rowEnd ? rowPartial : 0u;
                 auto& target = *pixelAt (r);
+                const auto& input = bandInput[r - bandTop];
 
                 // The usual case, no stroke pixel of its own: as the last such pixel in this row.
-                const auto* listed = hit;
-                while (hit->row == r)
-                    ++hit;
+                const auto* const rowBegin = listed;
+                while (listed->row == r)
+                    ++listed;
                 auto& memo = bandMemo[(size_t) (r - bandTop)];
-                const bool plain = listed == hit && rowPartial == 0;
-                const auto input = stripValueOf (target);
-                if (plain && memo.valid && memo.key == bandKey && memo.full == rowFull && memo.input == input)
+                const bool plain = rowBegin == listed && partialHere == 0;
+                const auto inputValue = stripValueOf (input);
+                if (plain && memo.valid && memo.key == bandKey && memo.full == fullHere
+                    && memo.input == inputValue)
                 {
                     target = memo.result;
                     continue;
@@ -1022,31 +1033,29 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
 
                 size_t count = 0;
                 auto* next = bandHits.data();
+                const auto* l0 = rowBegin;
                 for (auto todo = bandKey; todo != 0;)
                 {
                     const auto l = (size_t) __builtin_ctzll (todo) / 2;
                     const auto pattern = (int) (todo >> (2 * l) & 3);
                     todo &= ~((std::uint64_t) 3 << (2 * l));
                     // The listed pixels of the curves below this one first.
-                    for (; listed != hit && listed->curve < l; ++listed)
-                        next[count++] = *listed;
+                    for (; l0 != listed && l0->curve < l; ++l0)
+                        next[count++] = *l0;
                     if (const int level = curves[l].band.levelAt (pattern, r - origin.y); level > 0)
                         next[count++] = { r, (std::uint8_t) l, (std::uint8_t) level, false };
                 }
-                for (; listed != hit; ++listed)
-                    next[count++] = *listed;
+                for (; l0 != listed; ++l0)
+                    next[count++] = *l0;
                 next[count].row = std::numeric_limits<int>::max();
 
-                const auto* const afterRow = hit;
                 hit = next;
-                if (count > 0 || rowFull != 0 || rowPartial != 0)
-                    blendInOrder (target, r, rowFull, rowPartial);
-                hit = afterRow;
+                target = input;
+                if (count > 0 || fullHere != 0 || partialHere != 0)
+                    blendInOrder (target, r, fullHere, partialHere);
                 if (plain)
-                    memo = { bandKey, rowFull, input, target, true };
+                    memo = { bandKey, fullHere, inputValue, target, true };
             }
-            row = std::max (row, bandEnd);
-            walkTo (std::numeric_limits<int>::max());
         }
         copyStrip (stripStart, stripCount, fromRow, false);
     }
@@ -1539,26 +1548,31 @@ void StrokeRaster::sweepColumns()
         stillActive->row = noRow;
         if (leaveOutBand && hit != hits.data() + numHits && hit[-1].row >= band.top)
         {
-            // The column's last pixels, those in the band's rows, as a pattern: left out.
+            // The column's last pixels, those in the band's rows, as a pattern: left out. Most
+            // often they are the last column's pattern again.
             auto* const columnBegin = hits.data() + numHits;
-            auto* tail = hit;
-            while (tail != columnBegin && tail[-1].row >= band.top)
-                --tail;
-            if (tail != hit)
+            const auto sameAsLast = [&]
             {
-                // Most often the last column's pattern again.
-                const auto sameAsLast = [&]
-                {
-                    if (lastPattern == 0)
-                        return false;
-                    const auto& last = patternPixels[(size_t) (lastPattern - 1)];
-                    return hit - tail == (std::ptrdiff_t) last.size()
-                        && std::equal (tail, hit, last.begin(),
-                            [] (const Hit& x, const Hit& y)
-                            { return x.row == y.row && x.level == y.level && x.single == y.single; });
-                };
-                const int pattern = sameAsLast() ? lastPattern : bandPatternOf (tail, hit);
-                if (pattern != 0)
+                if (lastPattern == 0)
+                    return false;
+                const auto& last = patternPixels[(size_t) (lastPattern - 1)];
+                const auto n = (std::ptrdiff_t) last.size();
+                return hit - columnBegin >= n && (hit - columnBegin == n || hit[-n - 1].row < band.top)
+                    && std::equal (hit - n, hit, last.begin(),
+                        [] (const Hit& x, const Hit& y)
+                        { return x.row == y.row && x.level == y.level && x.single == y.single; });
+            };
+            if (sameAsLast())
+            {
+                band.columns[(size_t) c] = (std::uint8_t) lastPattern;
+                hit -= patternPixels[(size_t) (lastPattern - 1)].size();
+            }
+            else
+            {
+                auto* tail = hit;
+                while (tail != columnBegin && tail[-1].row >= band.top)
+                    --tail;
+                if (const int pattern = bandPatternOf (tail, hit); pattern != 0)
                 {
                     band.columns[(size_t) c] = (std::uint8_t) pattern;
                     hit = tail;
