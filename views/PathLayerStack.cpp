@@ -695,6 +695,22 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
         } kind;
     };
     std::array<Event, 3 * maxCurves> events;
+    // The fills over a row and below it, `full` and in part, after an event at that row.
+    const auto take = [] (const Event& event, juce::uint32& full, juce::uint32& partial)
+    {
+        if (event.kind == Event::becomesFull)
+        {
+            partial &= ~event.bit;
+            full |= event.bit;
+        }
+        else if (event.kind == Event::startsInPart)
+            partial |= event.bit;
+        else
+        {
+            partial &= ~event.bit;
+            full &= ~event.bit;
+        }
+    };
     std::array<const Column*, maxCurves> column {};
 
     int rowEnd = area.getY() + origin.y;
@@ -925,21 +941,7 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
             while (row < rowEnd)
             {
                 for (; e < numEvents && events[e].row == row; ++e)
-                {
-                    const auto bit = events[e].bit;
-                    if (events[e].kind == Event::becomesFull)
-                    {
-                        partial &= ~bit;
-                        full |= bit;
-                    }
-                    else if (events[e].kind == Event::startsInPart)
-                        partial |= bit;
-                    else
-                    {
-                        partial &= ~bit;
-                        full &= ~bit;
-                    }
-                }
+                    take (events[e], full, partial);
                 const int next = e < numEvents ? events[e].row : rowEnd;
 
                 if (partial == 0 && full != 0)
@@ -998,21 +1000,7 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
             for (int r = bandTop; r < bandEnd; ++r)
             {
                 for (; ev < numEvents && events[ev].row <= r; ++ev)
-                {
-                    const auto bit = events[ev].bit;
-                    if (events[ev].kind == Event::becomesFull)
-                    {
-                        rowPartial &= ~bit;
-                        rowFull |= bit;
-                    }
-                    else if (events[ev].kind == Event::startsInPart)
-                        rowPartial |= bit;
-                    else
-                    {
-                        rowPartial &= ~bit;
-                        rowFull &= ~bit;
-                    }
-                }
+                    take (events[ev], rowFull, rowPartial);
                 const auto fullHere = r < rowEnd ? rowFull : 0u, partialHere = r < rowEnd ? rowPartial : 0u;
                 auto& target = *pixelAt (r);
                 const auto& input = bandInput[r - bandTop];
