@@ -729,7 +729,13 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
     static thread_local std::vector<BandMemo> bandMemo;
     bandMemo.assign ((size_t) (bandEnd - bandTop), {});
     std::array<StrokeHit, maxCurves + 1> bandHits; // a pixel's strokes, listed and left out
-    static thread_local std::vector<Pixel> bandInputs;
+    // Each row's pixel along the base before the walk, with its value (read from the strip).
+    struct BandInput
+    {
+        Pixel pixel;
+        juce::uint32 value;
+    };
+    static thread_local std::vector<BandInput> bandInputs;
     bandInputs.resize ((size_t) (bandEnd - bandTop));
 
     // The columns are walked in strips copied out of the image row by row: walking down the
@@ -929,7 +935,7 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
             auto* const bandInput = bandInputs.data();
             if (bandKey != 0)
                 for (int r = bandTop; r < bandEnd; ++r)
-                    bandInput[r - bandTop] = *pixelAt (r);
+                    bandInput[r - bandTop] = { *pixelAt (r), stripValueOf (*pixelAt (r)) };
 
             const int fillsBegin = numEvents > 0 ? events[0].row : rowEnd;
             for (; hit->row < fillsBegin;)
@@ -1003,7 +1009,7 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
                     take (events[ev], rowFull, rowPartial);
                 const auto fullHere = r < rowEnd ? rowFull : 0u, partialHere = r < rowEnd ? rowPartial : 0u;
                 auto& target = *pixelAt (r);
-                const auto& input = bandInput[r - bandTop];
+                const auto& input = bandInput[r - bandTop].pixel;
 
                 // The usual case, no stroke pixel of its own: as the last such pixel in this row.
                 const auto* const rowBegin = listed;
@@ -1011,7 +1017,7 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
                     ++listed;
                 auto& memo = bandMemo[(size_t) (r - bandTop)];
                 const bool plain = rowBegin == listed && partialHere == 0;
-                const auto inputValue = stripValueOf (input);
+                const auto inputValue = bandInput[r - bandTop].value;
                 if (plain && memo.valid && memo.key == bandKey && memo.full == fullHere
                     && memo.input == inputValue)
                 {
