@@ -216,8 +216,6 @@ void PathLayerStack::addCurve (const juce::Path& outline, juce::Colour fillColou
 void PathLayerStack::scanStroke (Curve& curve)
 {
     // `points` still holds the outline's vertices, as measureColumns read them.
-    // Two bits of a column's band key per curve: up to 32 curves.
-    static_assert (StrokeRaster::Band::maxPatterns <= 3 && maxCurves <= 32);
     if (raster.rasterise (points.data(), points.size(), curve.strokeThickness, area, origin, true))
     {
         std::swap (curve.hits, raster.hits);
@@ -565,7 +563,8 @@ void PathLayerStack::collectStrokeHits()
             hitsByColumn[columnCursors[byRow[n].column]++] = byRow[n];
     }
 
-    // The pixels left out along the base, per column.
+    // The pixels left out along the base, per column: two bits of a column's key per curve.
+    static_assert (StrokeRaster::Band::maxPatterns <= 3 && maxCurves <= 32);
     bandKeys.assign (width, 0);
     bandTop = std::numeric_limits<int>::max();
     bandEnd = std::numeric_limits<int>::min();
@@ -718,13 +717,12 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
         rowEnd = std::max (rowEnd, curves[l].rowEnd);
 
     // Along the base, a pixel with only the strokes left out of the lists, per row: the result
-    // of the last such pixel with the same strokes, fills and input.
+    // of the last such pixel with the same strokes (a key never 0), fills and input.
     struct BandMemo
     {
         std::uint64_t key = 0;
         juce::uint32 full = 0, input = 0;
         Pixel result {};
-        bool valid = false;
     };
     static thread_local std::vector<BandMemo> bandMemo;
     bandMemo.assign ((size_t) (bandEnd - bandTop), {});
@@ -1018,8 +1016,7 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
                 auto& memo = bandMemo[(size_t) (r - bandTop)];
                 const bool plain = rowBegin == listed && partialHere == 0;
                 const auto inputValue = bandInput[r - bandTop].value;
-                if (plain && memo.valid && memo.key == bandKey && memo.full == fullHere
-                    && memo.input == inputValue)
+                if (plain && memo.key == bandKey && memo.full == fullHere && memo.input == inputValue)
                 {
                     target = memo.result;
                     continue;
@@ -1048,7 +1045,7 @@ void PathLayerStack::blendColumns (juce::Image::BitmapData& data, const juce::Im
                 if (count > 0 || fullHere != 0 || partialHere != 0)
                     blendInOrder (target, r, fullHere, partialHere);
                 if (plain)
-                    memo = { bandKey, fullHere, inputValue, target, true };
+                    memo = { bandKey, fullHere, inputValue, target };
             }
         }
         copyStrip (stripStart, stripCount, fromRow, false);
@@ -1175,12 +1172,6 @@ constexpr float maxCoordinate = 1.0e6f; // far inside what the 1/256 fixed point
 } // namespace
 
 bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
-    juce::Rectangle<int> area, juce::Point<int> origin)
-{
-    return rasterise (vertices, numVertices, thickness, area, origin, false);
-}
-
-bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
     juce::Rectangle<int> area, juce::Point<int> origin, bool bandApart)
 {
     hits.clear();
@@ -1280,14 +1271,16 @@ int StrokeRaster::bandPatternOf (const Hit* first, const Hit* end) noexcept
             return 0;
         levels[(size_t) (h->row - band.top)] = h->level;
     }
+    // Most often the last column's pattern again.
+    if (lastPattern != 0 && band.levels[(size_t) lastPattern - 1] == levels)
+        return lastPattern;
     for (int i = 0; i < band.numPatterns; ++i)
         if (band.levels[(size_t) i] == levels)
-            return i + 1;
+            return lastPattern = i + 1;
     if (band.numPatterns == Band::maxPatterns)
         return 0;
     band.levels[(size_t) band.numPatterns] = levels;
-    patternPixels[(size_t) band.numPatterns].assign (first, end);
-    return ++band.numPatterns;
+    return lastPattern = ++band.numPatterns;
 }
 
 void StrokeRaster::addSides (const juce::Point<float>* vertices, size_t numVertices, float thickness)
@@ -1542,36 +1535,15 @@ void StrokeRaster::sweepColumns()
         stillActive->row = noRow;
         if (leaveOutBand && hit != hits.data() + numHits && hit[-1].row >= band.top)
         {
-            // The column's last pixels, those in the band's rows, as a pattern: left out. Most
-            // often they are the last column's pattern again.
+            // The column's last pixels, those in the band's rows, as a pattern: left out.
             auto* const columnBegin = hits.data() + numHits;
-            const auto sameAsLast = [&]
+            auto* tail = hit;
+            while (tail != columnBegin && tail[-1].row >= band.top)
+                --tail;
+            if (const int pattern = bandPatternOf (tail, hit); pattern != 0)
             {
-                if (lastPattern == 0)
-                    return false;
-                const auto& last = patternPixels[(size_t) (lastPattern - 1)];
-                const auto n = (std::ptrdiff_t) last.size();
-                return hit - columnBegin >= n && (hit - columnBegin == n || hit[-n - 1].row < band.top)
-                    && std::equal (hit - n, hit, last.begin(),
-                        [] (const Hit& x, const Hit& y)
-                        { return x.row == y.row && x.level == y.level && x.single == y.single; });
-            };
-            if (sameAsLast())
-            {
-                band.columns[(size_t) c] = (std::uint8_t) lastPattern;
-                hit -= patternPixels[(size_t) (lastPattern - 1)].size();
-            }
-            else
-            {
-                auto* tail = hit;
-                while (tail != columnBegin && tail[-1].row >= band.top)
-                    --tail;
-                if (const int pattern = bandPatternOf (tail, hit); pattern != 0)
-                {
-                    band.columns[(size_t) c] = (std::uint8_t) pattern;
-                    hit = tail;
-                    lastPattern = pattern;
-                }
+                band.columns[(size_t) c] = (std::uint8_t) pattern;
+                hit = tail;
             }
         }
         numHits = (size_t) (hit - hits.data());

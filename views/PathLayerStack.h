@@ -39,16 +39,14 @@ public:
         Returns false, leaving no pixels, when it cannot: a vertex not finite or beyond a million,
         an area wider or taller than 4,096, a thickness not above 0, or a side of the stroke that
         closes only within a float's precision (the edge table would settle its rows in a way
-        this scan does not follow): stroke it with the framework then. */
-    bool rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
-        juce::Rectangle<int> area, juce::Point<int> origin);
+        this scan does not follow): stroke it with the framework then.
 
-    /** As above, but with `bandApart`, the pixels in the few rows along the outline's base (where
-        the first vertex lies) are left out of `hits` in every column where they are one of a few
-        patterns that repeat from column to column (the base's own stroke, or a curve lying on
-        the base): `band` then says which. A pattern holds run pixels only. */
+        With `bandApart`, the pixels in the few rows along the outline's base (where the first
+        vertex lies) are left out of `hits` in every column where they are one of a few patterns
+        that repeat from column to column (the base's own stroke, or a curve lying on the base):
+        `band` then says which. A pattern holds run pixels only. */
     bool rasterise (const juce::Point<float>* vertices, size_t numVertices, float thickness,
-        juce::Rectangle<int> area, juce::Point<int> origin, bool bandApart);
+        juce::Rectangle<int> area, juce::Point<int> origin, bool bandApart = false);
 
     /** The pixels of the area's column i (0 at its left), top to bottom:
         hits[columnStarts[i]] up to hits[columnStarts[i + 1]]. */
@@ -110,9 +108,8 @@ private:
     int bandPatternOf (const Hit* first, const Hit* end) noexcept;
 
     bool leaveOutBand = false;
-    int lastPattern = 0; // the band's pattern in the last column that had one; 0: none yet
-    std::array<std::vector<Hit>, Band::maxPatterns> patternPixels; // each pattern's pixels
-    std::vector<Section> sections;            // kept at their largest; a paint writes the first ones
+    int lastPattern = 0;           // the band's pattern in the last column that had one; 0: none yet
+    std::vector<Section> sections; // kept at their largest; a paint writes the first ones
     std::vector<juce::Point<float>> contour;  // both sides' vertices, the first side's first, up to
     juce::Point<float>* contourEnd = nullptr; // here (kept at its largest, as `sections`)
     size_t secondContour = 0;                 // where the second side starts in `contour`
