@@ -1243,7 +1243,6 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
         sortedPoints.push_back ({ ((sortedPoints.back().key >> 20) + 1) << 20, 0 });
 
     // The base's rows, with one to spare above and below the stroke's half width.
-    leaveOutBand = false;
     lastPattern = 0;
     if (bandApart)
     {
@@ -1254,7 +1253,6 @@ bool StrokeRaster::rasterise (const juce::Point<float>* vertices, size_t numVert
         {
             band.top = top;
             band.rows = bottom - top + 1;
-            leaveOutBand = true;
         }
     }
     sweepColumns();
@@ -1533,7 +1531,7 @@ void StrokeRaster::sweepColumns()
         while (a->row != noRow)
             runPixel();
         stillActive->row = noRow;
-        if (leaveOutBand && hit != hits.data() + numHits && hit[-1].row >= band.top)
+        if (band.rows > 0 && hit != hits.data() + numHits && hit[-1].row >= band.top)
         {
             // The column's last pixels, those in the band's rows, as a pattern: left out.
             auto* const columnBegin = hits.data() + numHits;

@@ -107,7 +107,6 @@ private:
     void sweepColumns();
     int bandPatternOf (const Hit* first, const Hit* end) noexcept;
 
-    bool leaveOutBand = false;
     int lastPattern = 0;           // the band's pattern in the last column that had one; 0: none yet
     std::vector<Section> sections; // kept at their largest; a paint writes the first ones
     std::vector<juce::Point<float>> contour;  // both sides' vertices, the first side's first, up to
