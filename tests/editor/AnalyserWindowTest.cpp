@@ -47,11 +47,14 @@ void save (const juce::Image& image, const juce::String& name)
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
-/** The analyser's picture: its window colour in the corner, its pink title in the header, and the
-    gold rule reaching across to 20 px from the right edge of `width`. */
+/** The analyser's picture as laid out at `width`: its window colour in the corner, its pink title
+    in the header, the gold rule reaching across to 20 px from the right edge, and the spectrum
+    panel's gold title (drawn from the editor's first tick) with its pink frame near the right
+    edge (a window that has only grown or shrunk still shows the old layout's pixels). */
 bool showsAnalyser (const juce::Image& shot, int width)
 {
-    if (!shot.isValid() || shot.getWidth() < width || !near (shot.getPixelAt (2, 2), windowColour, 2))
+    if (!shot.isValid() || shot.getWidth() < width || shot.getHeight() < 300
+        || !near (shot.getPixelAt (2, 2), windowColour, 2))
         return false;
     int pink = 0;
     for (int y = 0; y < 60; ++y)
@@ -60,7 +63,20 @@ bool showsAnalyser (const juce::Image& shot, int width)
     bool ruleAtRight = false;
     for (int y = 54; y < 63; ++y)
         ruleAtRight = ruleAtRight || shot.getPixelAt (width - 24, y).getRed() > 70;
-    return pink > 400 && ruleAtRight;
+    int spectrumTitle = 0;
+    for (int y = 85; y < 125; ++y)
+        for (int x = 20; x < 140; ++x)
+        {
+            const auto c = shot.getPixelAt (x, y);
+            spectrumTitle += c.getRed() > 180 && c.getGreen() > 140 && c.getBlue() < 120 ? 1 : 0;
+        }
+    bool frameAtRight = false;
+    for (int x = width - 24; x < width - 6; ++x)
+    {
+        const auto c = shot.getPixelAt (x, 200);
+        frameAtRight = frameAtRight || (c.getRed() > 110 && c.getGreen() < 70 && c.getBlue() > 70);
+    }
+    return pink > 400 && ruleAtRight && spectrumTitle > 20 && frameAtRight;
 }
 
 /** The gold bar under the current tab: its span in row 45, or an empty range. */
